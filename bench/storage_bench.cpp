@@ -1,0 +1,64 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/file_storage.h"
+#include "platform/paths.h"
+#include "storage/storage_image.h"
+
+namespace zk {
+namespace {
+
+// Benchmarks write to a folder of their own under the system's temporary folder.
+std::filesystem::path BenchFolder() {
+  auto p = std::filesystem::temp_directory_path() / "zk-bench-storage";
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+void BM_SaveStorageImage(benchmark::State& state) {
+  DiskStorageFile file(BenchFolder() / "ZK Simulator Storage");
+  StorageImage image(file);
+  image.LoadStorageImage();
+  for (auto _ : state) benchmark::DoNotOptimize(image.SaveStorageImage());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(StorageImage::kSize));
+}
+BENCHMARK(BM_SaveStorageImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadStorageImage(benchmark::State& state) {
+  DiskStorageFile file(BenchFolder() / "ZK Simulator Storage");
+  {
+    StorageImage image(file);
+    image.LoadStorageImage();
+    image.SaveStorageImage();
+  }
+  for (auto _ : state) {
+    StorageImage image(file);
+    image.LoadStorageImage();
+    benchmark::DoNotOptimize(image.StorageFromFile);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(StorageImage::kSize));
+}
+BENCHMARK(BM_LoadStorageImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick for the save: a plain copy of a file of the same size on the
+// same disk.
+void BM_PlainFileCopy(benchmark::State& state) {
+  const auto from = BenchFolder() / "copy-source";
+  const auto to = BenchFolder() / "copy-target";
+  {
+    std::ofstream out(from, std::ios::binary);
+    std::vector<char> zeros(StorageImage::kSize);
+    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  for (auto _ : state) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(StorageImage::kSize));
+}
+BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zk {
+
+// The disk file that keeps the storage image between runs.
+class StorageFile {
+ public:
+  virtual ~StorageFile() = default;
+
+  // Reads up to out.size() bytes from the start of the file; returns how many
+  // were read (0 when the file is missing or cannot be opened).
+  virtual std::size_t Read(std::span<std::uint8_t> out) = 0;
+
+  // Replaces the file with `image`. Either the new file is complete on disk or
+  // the old one is left exactly as it was; false reports the second case.
+  virtual bool Save(std::span<const std::uint8_t> image) = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "storage/storage_file.h"
+
+namespace zk::test {
+
+// A storage file held in memory; `saved` is what the last save wrote.
+class MemoryStorageFile final : public StorageFile {
+ public:
+  std::size_t Read(std::span<std::uint8_t> out) override;
+  bool Save(std::span<const std::uint8_t> image) override;
+
+  std::vector<std::uint8_t> content;
+  bool exists = false;
+  bool failSaves = false;
+  int saves = 0;
+};
+
+// Records what the controller asked of its host.
+class FakeHost final : public Host {
+ public:
+  void ShowMessageBox(const char* caption, const char* text) override;
+  void RequestWindowRepaint() override { ++repaints; }
+
+  struct Box {
+    std::string caption;
+    std::string text;
+  };
+  std::vector<Box> boxes;
+  int repaints = 0;
+};
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace zk::test
