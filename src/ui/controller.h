@@ -1,11 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "core/instance_guard.h"
+#include "storage/disk_files.h"
+#include "storage/file_system.h"
+#include "storage/resource_import.h"
 #include "storage/storage_file.h"
+#include "storage/storage_image.h"
+#include "ui/draw.h"
+#include "ui/main_loop.h"
+#include "ui/page_manager.h"
+#include "ui/widget.h"
+#include "ui/pages/controller_configuration.h"
 
 namespace zk {
 
@@ -24,16 +34,23 @@ struct ControllerServices {
   Host& host;
   InstanceGuard& instanceGuard;
   StorageFile& storageFile;
+  // The data and resource folders the import reads.
+  DiskFiles& diskFiles;
 };
 
 // One hand controller: all of its state lives here, so tests can run many.
-// The window and the headless driver drive it through these calls only.
+// The window and the headless driver drive it through the first group of
+// calls; pages and the controller's own parts share the state below them.
 class Controller {
  public:
   explicit Controller(ControllerServices services);
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
 
-  // Start-up. False when another instance holds the data folder: then nothing
-  // was loaded, imported or opened, and the caller must stop without saving.
+  // Start-up. The single-instance guard runs first: when another instance
+  // holds the data folder it shows its message box and returns false, having
+  // loaded, imported and opened nothing; the caller then stops without saving
+  // and runs no pass.
   bool ControllerInit();
   // One pass of the controller's main loop; the shell runs four per 10 ms.
   void MainLoopPass();
@@ -44,16 +61,80 @@ class Controller {
   std::uint16_t KnobUpHeld = 0;
   std::uint16_t KnobDownHeld = 0;
   void GoHome();
-  void ImportUploadFolder();
+  void ImportUploadFolder() { Import.ImportUploadFolder(); }
 
   // What the shell shows and does at the stop.
-  FrameBuffer& Screen();
-  bool RadioInterfacePresent() const;
-  bool SaveStorageImage();
+  FrameBuffer& Screen() { return Frame; }
+  bool RadioInterfacePresent() const { return RadioInterfaceOpen != 0; }
+  bool SaveStorageImage() { return Storage.SaveStorageImage(); }
+
+  // ---- State shared by the controller's parts ----
+  Host& host;
+  StorageImage Storage;
+  FileSystem Fs;
+  FrameBuffer Frame;
+  Drawing Draw;
+  Widgets Ui;
+  ResourceImport Import;
+  PageManager Pages;
+
+  std::int32_t SystemMode = kModeNormal;
+  ControllerClock Clock;
+  SoftTimers Timers;
+  std::uint16_t PollTickCount = 0;
+  // Speed field of the record the knob drives; null while the knob is free.
+  std::int32_t* KnobTarget = nullptr;
+  // Kept with the widgets, whose status symbols show them.
+  std::uint8_t& BatteryLevel;
+  std::uint8_t& OperationBusy;
+  ChargerStatus Charger;
+  std::uint32_t RadioInterfaceOpen = 0;
+
+  HardwareDescription Hardware;
+  OwnProductInfo OwnInfo;
+  ControllerConfiguration Configuration;
+  CalibrationRecord Calibration;
+  UpdateScreen Update;
+
+  std::array<char, 32> HelpTopic{};
+  std::uint32_t HelpReturnPage = kPageMain;
+  // The help button of a page: show its topic, come back to it afterwards.
+  void RequestHelp(const char* topic, PageId returnPage);
+
+  // Leaving a page that may hold the selected locomotive.
+  void LeaveLocomotivePages();
 
  private:
+  void ControllerStart();
+  bool PageResourcesPresent() const;
+  void EnterUpdateRequired();
+  void ReadHardwareDescription();
+  void ReadConfiguration();
+  void BuildOwnProductInfo();
+  void KnobBinding();
+  void ChargerStep();
+  void UpdateScreenDraw();
+  void UpdateScreenPoll();
+
+  // Where the radio, transfer and product parts join the start and the pass.
+  void ResetRadioAndProducts();
+  void PurgeRepeatersAndInitRadio();
+  void OpenRadioInterface();
+  void StartCompanionLink();
+  void EnsureProductList();
+  void PickDccCommandStation();
+  void ProductControlStep();
+  void SpeedChanged();
+  void RadioReceivePoll();
+  void RadioNormalStep();
+  void RadioOperationStep();
+  void UpdateTransferStep();
+  void StartControllerUpdate();
+
   ControllerServices services_;
-  // The rest is the controller's own.
+  bool touchThisPass_ = false;
+  std::int32_t* lastKnobTarget_ = nullptr;
+  std::uint16_t lastKnobValue_ = 0;
 };
 
 }  // namespace zk
