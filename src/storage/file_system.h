@@ -107,9 +107,72 @@ class FileSystem {
   const StorageImage& Image() const { return image_; }
 
  private:
+  // The RAM copy of the superblock.
+  struct Superblock {
+    std::uint8_t activeTable = 0;
+    std::uint16_t freeSectors = kDataSectors;
+    std::uint16_t fileCount = 0;
+    std::uint8_t movePending = 0;
+    std::uint16_t moveCursor = 0;
+    std::uint16_t moveRemaining = 0;
+    std::uint16_t moveShift = 0;
+  };
+  struct WriteBuffer {
+    std::array<std::uint8_t, kMaxChunk> bytes{};
+    int count = 0;
+    bool full = false;
+    std::uint32_t target = 0;
+  };
+
+  // A request is pending between FsCreateFile/FsDeleteFile and the service
+  // step that takes it up; until then the table may not be read or changed.
+  bool Idle() const { return state_ == FsState::Idle && !createPending_ && !deletePending_; }
+  bool ValidEntry(int index) const { return index >= 0 && index < sb_.fileCount; }
+  std::uint32_t TableBase(std::uint8_t table) const;
+  void ReadTableEntry(std::uint8_t table, int index, std::uint32_t& first,
+                      std::uint32_t& length) const;
+  // Whether the superblock copy in `sector` is valid and consistent with its
+  // table; fills `out` (free count taken from the table) when it is.
+  bool Acceptable(std::uint32_t sector, Superblock* out) const;
+  void SetEmpty();
+  void ResetBuffers(std::uint32_t target);
+  void Flush();
+  void CopyCreateEntry();
+  void CopyDeleteEntry();
+  void ChooseSuperblockTarget();
+  void CommitSuperblock();
+  void MoveSector();
+
   StorageImage& image_;
   FsState state_ = FsState::Start;
-  // The rest of the RAM state is the implementation's.
+  Superblock sb_;
+
+  bool createPending_ = false;
+  bool deletePending_ = false;
+  bool sectorErased_ = false;
+  bool flushRequested_ = false;
+  bool anotherFlush_ = false;
+  bool fileComplete_ = false;
+
+  std::uint32_t createSize_ = 0;
+  std::uint32_t createFirstSector_ = 0;
+  int deleteIndex_ = 0;
+  // Table copy progress: next source entry, entries in the source, next
+  // destination entry and, when deleting, where the next moved file starts.
+  int copySource_ = 0;
+  int copySourceCount_ = 0;
+  int copyDest_ = 0;
+  std::uint32_t copyNextSector_ = 0;
+
+  std::array<WriteBuffer, 2> buffers_;
+  int current_ = 0;
+  std::uint32_t nextBlock_ = 0;
+  std::int64_t bytesToAccept_ = 0;
+  std::int64_t bytesToProgram_ = 0;
+  // Sector last erased for writing; -1 before the first.
+  std::int64_t lastErased_ = -1;
+  // 0 = copy A (sector 0), 1 = copy B (sector 1).
+  std::uint8_t superblockTarget_ = 0;
 };
 
 }  // namespace zk
