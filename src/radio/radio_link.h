@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "radio/rf_engine.h"
+#include "radio/usb_radio_interface.h"
+#include "ui/main_loop.h"
+
+namespace zk {
+
+// The controller's radio: the DI-1 interface and the RF command engine wired
+// together, timed by the main loop's timer service. The main loop calls, in
+// pass order:
+//   start-up:      engine.RfBuildRouteTable(repeaters), then Start()
+//   receive step:  usb.UsbReadData(controller clock ms)
+//   mode 2:        engine.RfConstantUpdatePoll(); engine.RfEnginePoll();
+//   mode 4:        engine.RfEnginePoll();
+//   then:          engine.TakeFatalError() -> ShowMessage, system mode 7
+class RadioLink {
+ public:
+  RadioLink(HidTransport& transport, Host& host, RadioClient& client, SoftTimers& timers)
+      : usb(transport, host, client), engine(usb, client, timers) {
+    usb.SetPacketSink(&engine);
+  }
+  RadioLink(const RadioLink&) = delete;
+  RadioLink& operator=(const RadioLink&) = delete;
+
+  void SetTrace(RfTraceSink* trace) {
+    usb.SetTrace(trace);
+    engine.SetTrace(trace);
+  }
+  // Opens the interface (its identity becomes the controller's address) and
+  // puts it on ControllerChannel.
+  void Start() {
+    usb.UsbOpenInterface();
+    usb.UsbSetChannel(ControllerChannel);
+  }
+
+  UsbRadioInterface usb;
+  RfEngine engine;
+};
+
+}  // namespace zk
