@@ -44,7 +44,17 @@ Controller::Controller(ControllerServices services)
       Import(Fs, services.diskFiles, services.host),
       BatteryLevel(Ui.BatteryLevel),
       OperationBusy(Ui.OperationBusy),
-      services_(services) {}
+      services_(services) {
+  Pages.Register(kPageStart, Start);
+  Pages.Register(kPageMain, Main);
+  Pages.Register(kPageTools, Tools);
+  Pages.Register(kPageSetup, Setup);
+  Pages.Register(kPageInformation, Information);
+  Pages.Register(kPageKeyboardAlphaNumeric, KeyboardAlpha);
+  Pages.Register(kPageKeyboardNumeric, KeyboardNumeric);
+  Pages.Register(kPageSliderAdjust, Slider);
+  Pages.Register(kPageHelp, Help);
+}
 
 bool Controller::ControllerInit() {
   // Before anything is read or opened: a second copy must leave the storage
@@ -202,5 +212,13 @@ void Controller::RadioOperationStep() {}
 void Controller::UpdateTransferStep() {}
 void Controller::StartControllerUpdate() {}
 void Controller::LeaveLocomotivePages() {}
+void Controller::ReleasePingRegistrations() {}
+void Controller::ClearSearchState() {}
+void Controller::ChooseLocomotive(PageId) {}
+void Controller::ChooseProduct(ProductSelectPurposeValue, PageId) {}
+void Controller::ReleaseAll() {}
+bool Controller::DccCommandStationKnown() const { return false; }
+void Controller::PrepareSoftwareUpdate() {}
+void Controller::ClearRepeaterTarget() {}
 
 }  // namespace zk

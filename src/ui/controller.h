@@ -16,10 +16,26 @@
 #include "ui/page_manager.h"
 #include "ui/widget.h"
 #include "ui/pages/controller_configuration.h"
+#include "ui/pages/page_help.h"
+#include "ui/pages/page_information.h"
+#include "ui/pages/page_keyboard_alpha_numeric.h"
+#include "ui/pages/page_keyboard_numeric.h"
+#include "ui/pages/page_main.h"
+#include "ui/pages/page_setup.h"
+#include "ui/pages/page_slider_adjust.h"
+#include "ui/pages/page_start.h"
+#include "ui/pages/page_tools.h"
 
 namespace zk {
 
 // Touch input record, written by the shell's mouse mapping and read by pages.
+// What the product selection page is asked to choose.
+enum ProductSelectPurposeValue : std::uint8_t {
+  kSelectLocomotive = 0,
+  kSelectTurnout = 1,
+  kSelectAccessory = 2,
+};
+
 struct TouchInput {
   std::int32_t TouchState = 1;  // 0 pressed, 1 released, 2 moved
   std::int32_t TouchX = 0;
@@ -101,8 +117,28 @@ class Controller {
   // The help button of a page: show its topic, come back to it afterwards.
   void RequestHelp(const char* topic, PageId returnPage);
 
+  // The pages, by id in the page manager's table.
+  PageStart Start{*this};
+  PageMain Main{*this};
+  PageTools Tools{*this};
+  PageSetup Setup{*this};
+  PageInformation Information{*this};
+  PageKeyboardAlphaNumeric KeyboardAlpha{*this};
+  PageKeyboardNumeric KeyboardNumeric{*this};
+  PageSliderAdjust Slider{*this};
+  PageHelp Help{*this};
+
+  // What the pages ask of the product and radio parts.
   // Leaving a page that may hold the selected locomotive.
   void LeaveLocomotivePages();
+  void ReleasePingRegistrations();
+  void ClearSearchState();
+  void ChooseLocomotive(PageId returnPage);
+  void ChooseProduct(ProductSelectPurposeValue purpose, PageId returnPage);
+  void ReleaseAll();
+  bool DccCommandStationKnown() const;
+  void PrepareSoftwareUpdate();
+  void ClearRepeaterTarget();
 
  private:
   void ControllerStart();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ui/pages/page_base.h"
+
+namespace zk {
+
+// MessageAnswer bits: which answers are offered, and which one was chosen.
+constexpr std::uint16_t kAnswerFirstShown = 0x0001;
+constexpr std::uint16_t kAnswerMiddleShown = 0x0002;
+constexpr std::uint16_t kAnswerThirdShown = 0x0004;
+constexpr std::uint16_t kAnswerFirstChosen = 0x0010;
+constexpr std::uint16_t kAnswerMiddleChosen = 0x0020;
+constexpr std::uint16_t kAnswerThirdChosen = 0x0040;
+
+// The controller's one message page: a message of up to three lines and up to
+// three answers; the asking page reads MessageAnswer when it is back.
+class PageInformation final : public ControllerPage {
+ public:
+  static constexpr std::size_t kMessageChars = 99;
+  static constexpr std::size_t kCaptionChars = 24;
+  static constexpr std::size_t kLineChars = 35;
+  using Line = std::array<char, kLineChars + 1>;
+
+  explicit PageInformation(Controller& controller) : ControllerPage(controller) {}
+  void PageLoad() override;
+  void PageDraw() override;
+  void PageTouch() override;
+  void PagePoll() override;
+
+  void ShowMessage(const char* text);
+  void SetMessageAnswerA(const char* caption);
+  void SetMessageAnswerC(const char* caption);
+
+  // The message cut into display lines at spaces; a first line that cannot
+  // be broken gives no line at all.
+  static void SplitLines(const char* message, std::array<Line, 3>& lines);
+
+  std::uint16_t MessageAnswer = 0;
+  std::uint32_t MessageReturnPage = kPageMain;
+
+ private:
+  std::array<char, kMessageChars + 1> message_{};
+  std::array<std::array<char, kCaptionChars + 1>, 3> captions_{};  // first, middle, third
+  bool messageChanged_ = false;
+  std::array<Line, 3> lines_{};
+  std::array<Widget, 5> b_{};
+  std::array<Widget, 4> f_{};
+  std::array<Widget, 3> lineFields_{};
+};
+
+}  // namespace zk
