@@ -27,7 +27,9 @@ const std::array<std::uint8_t, 256> StorageImage::ScramblePattern = {
 
 namespace {
 
-std::uint8_t Pattern(std::size_t offset) { return StorageImage::ScramblePattern[offset & 0xFF]; }
+std::uint8_t Pattern(std::size_t offset) {
+  return StorageImage::ScramblePattern[offset & 0xFF];
+}
 
 }  // namespace
 
@@ -44,13 +46,16 @@ void StorageImage::LoadStorageImage() {
   EraseAll();
 }
 
-bool StorageImage::SaveStorageImage() { return file_.Save(Stored()); }
+bool StorageImage::SaveStorageImage() {
+  return file_.Save(Stored());
+}
 
 void StorageImage::EraseAll() {
   // Erased flash reads as plain 0xFF, stored as pattern - 1; build one sector
   // and repeat it, since the pattern period divides the sector size.
   std::array<std::uint8_t, kSectorSize> erased;
-  for (std::size_t i = 0; i < kSectorSize; ++i) erased[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
+  for (std::size_t i = 0; i < kSectorSize; ++i)
+    erased[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
   for (std::size_t s = 0; s < kSectorCount; ++s) {
     std::copy(erased.begin(), erased.end(), bytes_.get() + s * kSectorSize);
   }
@@ -59,8 +64,9 @@ void StorageImage::EraseAll() {
 void StorageImage::EraseSector(std::uint32_t n) {
   if (n >= kSectorCount) return;
   std::uint8_t* sector = bytes_.get() + static_cast<std::size_t>(n) * kSectorSize;
-  for (std::size_t i = 0; i < kSectorSize; ++i) sector[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
-  Notify();
+  for (std::size_t i = 0; i < kSectorSize; ++i)
+    sector[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
+  Notify(static_cast<std::uint32_t>(n * kSectorSize), kSectorSize);
 }
 
 std::uint8_t StorageImage::ReadByte(std::uint32_t offset) const {
@@ -73,7 +79,7 @@ void StorageImage::ProgramByte(std::uint32_t offset, std::uint8_t value) {
     const auto plain = static_cast<std::uint8_t>((bytes_[offset] - Pattern(offset)) & value);
     bytes_[offset] = static_cast<std::uint8_t>(plain + Pattern(offset));
   }
-  Notify();
+  Notify(offset, 1);
 }
 
 void StorageImage::Read(std::uint32_t offset, std::span<std::uint8_t> out) const {
@@ -90,7 +96,7 @@ void StorageImage::Program(std::uint32_t offset, std::span<const std::uint8_t> d
     const auto plain = static_cast<std::uint8_t>((bytes_[at] - Pattern(at)) & data[i]);
     bytes_[at] = static_cast<std::uint8_t>(plain + Pattern(at));
   }
-  Notify();
+  Notify(offset, data.size());
 }
 
 }  // namespace zk

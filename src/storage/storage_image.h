@@ -10,12 +10,13 @@
 
 namespace zk {
 
-// Told of every program and erase, in order; the power-cut tests use it to
-// take the image as it is at the k-th flash operation.
+// Told of every program and erase, in order, with the bytes it covered; the
+// power-cut tests use it to take the image as it is at the k-th flash
+// operation.
 class FlashMonitor {
  public:
   virtual ~FlashMonitor() = default;
-  virtual void OnFlashOperation() = 0;
+  virtual void OnFlashOperation(std::uint32_t offset, std::size_t length) = 0;
 };
 
 // The controller's serial flash: 8000 sectors of 4096 bytes held in RAM. Every
@@ -60,8 +61,8 @@ class StorageImage {
 
  private:
   void EraseAll();
-  void Notify() {
-    if (monitor_ != nullptr) monitor_->OnFlashOperation();
+  void Notify(std::uint32_t offset, std::size_t length) {
+    if (monitor_ != nullptr) monitor_->OnFlashOperation(offset, length);
   }
 
   StorageFile& file_;
