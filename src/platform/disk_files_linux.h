@@ -10,7 +10,7 @@ namespace zk {
 // The program's own resource folder: <program folder>/resources in a build
 // tree, else <program folder>/../share/zk-simulator/resources when installed.
 // Empty when neither exists.
-std::filesystem::path ProgramResourceFolder();
+std::filesystem::path ProgramResourceFolder(const std::filesystem::path& programFolder);
 
 // Disk files on Linux. Files are opened non-blocking and checked to be
 // regular before they are read; sizes come from the open file.

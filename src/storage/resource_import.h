@@ -45,6 +45,7 @@ class ResourceImport {
  private:
   using Path = std::array<char, kMaxPath + 1>;
   static bool JoinPath(Path& out, const char* folder, const char* sub, const char* name);
+  void ImportUploads(const char* dataFolder);
   void Message(const char* text);
   void MessageWithPath(const char* format, const char* path);
   void NoSpaceMessage();

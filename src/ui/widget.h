@@ -108,7 +108,7 @@ class Widgets {
   Drawing& drawing_;
   std::uint8_t busyPosition_ = 0;
   bool busyLeft_ = false;
-  bool busyShown_ = false;
+  std::uint8_t busyShown_ = 0;
   std::uint16_t slotConnectingSeen_ = 2;
   std::uint8_t slotRespondingSeen_ = 2;
 };

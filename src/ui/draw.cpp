@@ -1,0 +1,227 @@
+#include "ui/draw.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/bytes.h"
+#include "ui/fonts/fonts.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::int64_t kRow = FrameBuffer::kWidth;
+constexpr std::int64_t kScreenPixels = kRow * FrameBuffer::kHeight;
+constexpr int kGlyphTableStart = 2;
+constexpr int kFirstCode = 32;
+constexpr int kLastCode = 126;
+
+// Character code as the controller takes it: a signed byte, with everything
+// outside 32..126 drawn as a neighbouring glyph.
+int GlyphCode(char c) {
+  const int code = static_cast<signed char>(c);
+  if (code > kLastCode) return kLastCode;
+  if (code < kFirstCode) return kFirstCode;
+  return code;
+}
+
+struct Glyph {
+  int width = 0;
+  std::size_t bitmap = 0;
+};
+
+Glyph GlyphOf(std::span<const std::uint8_t> table, int code) {
+  const auto entry = static_cast<std::size_t>(kGlyphTableStart + 3 * (code - kFirstCode));
+  return {table[entry], GetU16(table, entry + 1)};
+}
+
+int TextLength(const char* text) {
+  int n = 0;
+  if (text != nullptr) {
+    while (n < Drawing::kMaxTextLength && text[n] != '\0') ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void Drawing::PaintRun(std::int64_t start, std::int64_t count) {
+  if (count <= 0) return;
+  const std::int64_t end = start + count;
+  // Pixels off the screen write nothing but still count for the dirty
+  // rectangle. Marking a segment's first and last pixel and the pixels at the
+  // extreme columns gives the same rectangle as marking every one of them.
+  auto mark = [this](std::int64_t p) {
+    screen_.SetPixel(static_cast<int>(p % kRow), static_cast<int>(p / kRow));
+  };
+  auto markOffScreen = [&](std::int64_t a, std::int64_t b) {
+    if (a >= b) return;
+    mark(a);
+    if (a >= 0) {
+      const std::int64_t rowEnd = a + (kRow - 1 - a % kRow);
+      if (rowEnd < b) mark(rowEnd);
+      if (rowEnd + 1 < b) mark(rowEnd + 1);
+    } else {
+      // Truncating division: x runs from 0 at a multiple of 320 down to -319.
+      const std::int64_t zero = -((-a) / kRow) * kRow;
+      if (zero < b) mark(zero);
+      const std::int64_t lowest = ((a % kRow) <= -(kRow - 1)) ? a : (zero + 1);
+      if (lowest < b) mark(lowest);
+    }
+    mark(b - 1);
+  };
+
+  markOffScreen(start, std::min<std::int64_t>(end, 0));
+  const std::int64_t from = std::max<std::int64_t>(start, 0);
+  const std::int64_t to = std::min(end, kScreenPixels);
+  if (from < to) {
+    int x = static_cast<int>(from % kRow);
+    int y = static_cast<int>(from / kRow);
+    for (std::int64_t p = from; p < to; ++p) {
+      screen_.SetPixel(x, y);
+      if (++x == kRow) {
+        x = 0;
+        ++y;
+      }
+    }
+  }
+  markOffScreen(std::max(start, kScreenPixels), end);
+}
+
+void Drawing::FillRect(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  for (int row = 0; row < height; ++row) {
+    PaintRun((std::int64_t{y} + row) * kRow + x, width);
+  }
+}
+
+int Drawing::TextWidth(int font, const char* text) {
+  const auto table = FontTable(font);
+  if (table.empty()) return 0;
+  const int length = TextLength(text);
+  int total = 0;
+  for (int i = 0; i < length; ++i) total += GlyphOf(table, GlyphCode(text[i])).width;
+  return total;
+}
+
+int Drawing::DrawText(int font, int x, int y, const char* text, int width, int flags) {
+  const auto table = FontTable(font);
+  if (table.empty()) return 0;
+  const int length = TextLength(text);
+  const int height = table[1];
+  if ((flags & TextCentred) != 0) {
+    x += (width - TextWidth(font, text)) / 2;
+    if (x < 0) x = 0;
+  }
+  for (int i = 0; i < length; ++i) {
+    const Glyph glyph = GlyphOf(table, GlyphCode(text[i]));
+    std::size_t bit = 0;
+    for (int r = 0; r < height; ++r) {
+      std::int64_t position = (std::int64_t{y} + r) * kRow + x;
+      for (int c = 0; c < glyph.width; ++c, ++bit, ++position) {
+        const std::size_t byte = glyph.bitmap + bit / 8;
+        if (byte < table.size() && ((table[byte] >> (bit % 8)) & 1) != 0) {
+          screen_.SetPixel(static_cast<int>(position % kRow), static_cast<int>(position / kRow));
+        }
+      }
+    }
+    x += glyph.width;
+  }
+  return length;
+}
+
+bool Drawing::PictureVersionOk(int fileIndex) const {
+  std::array<char, 8> version{};
+  if (fs_.FsGetHeaderField(fileIndex, 3, version) == 0) return false;
+  return version[0] == '1' && version[1] == '.';
+}
+
+bool Drawing::PictureSize(int fileIndex, PictureDimensions& size) const {
+  size = {};
+  if (fileIndex < 0) return false;
+  const std::uint64_t data = static_cast<std::uint64_t>(fs_.FsHeaderLength(fileIndex));
+  if (data + 4 > fs_.FsFileLength(fileIndex)) return false;
+  std::array<std::uint8_t, 4> bytes;
+  fs_.FsReadFile(fileIndex, static_cast<std::uint32_t>(data), bytes);
+  size = {GetU16(bytes, 0), GetU16(bytes, 2)};
+  return true;
+}
+
+void Drawing::DrawPixels(int fileIndex, std::uint64_t byteOffset, int x, int y, int width,
+                         int height) {
+  if (fileIndex < 0 || width <= 0 || width > kMaxImageWidth || height <= 0) return;
+  const std::uint64_t length = fs_.FsFileLength(fileIndex);
+  std::array<std::uint8_t, kMaxImageWidth * 2> row;
+  std::uint16_t colour = screen_.CurrentColour();
+  for (int r = 0; r < height; ++r) {
+    const std::uint64_t at = byteOffset + static_cast<std::uint64_t>(r) * width * 2;
+    if (at >= length) return;
+    const auto pixels = static_cast<int>(std::min<std::uint64_t>(width, (length - at) / 2));
+    const auto bytes = std::span(row).first(static_cast<std::size_t>(pixels) * 2);
+    fs_.FsReadFile(fileIndex, static_cast<std::uint32_t>(at), bytes);
+    std::int64_t position = (std::int64_t{y} + r) * kRow + x;
+    for (int i = 0; i < pixels; ++i, ++position) {
+      const std::uint16_t pixel = GetU16(bytes, static_cast<std::size_t>(i) * 2);
+      if (pixel != colour) {
+        colour = pixel;
+        screen_.SetCurrentColour(colour);
+      }
+      screen_.SetPixel(static_cast<int>(position % kRow), static_cast<int>(position / kRow));
+    }
+    if (pixels < width) return;
+  }
+}
+
+void Drawing::DrawImage(int fileIndex, int y) {
+  if (fileIndex < 0 || !PictureVersionOk(fileIndex)) return;
+  fs_.FsServiceUntilIdle();
+  PictureDimensions size;
+  if (!PictureSize(fileIndex, size)) return;
+  const auto data = static_cast<std::uint64_t>(fs_.FsHeaderLength(fileIndex)) + 4;
+  DrawPixels(fileIndex, data, kPictureLeft, y, size.width, size.height);
+}
+
+void Drawing::DrawImageReduced(int fileIndex, int x, int y) {
+  if (fileIndex < 0 || !PictureVersionOk(fileIndex)) return;
+  fs_.FsServiceUntilIdle();
+  PictureDimensions size;
+  if (!PictureSize(fileIndex, size) || size.width > kMaxImageWidth) return;
+  const std::uint64_t length = fs_.FsFileLength(fileIndex);
+  const std::uint64_t data = static_cast<std::uint64_t>(fs_.FsHeaderLength(fileIndex)) + 4;
+  std::array<std::uint8_t, kMaxImageWidth * 2> row;
+  // Two of every three rows and, counting on across rows, two of every three
+  // pixels are drawn.
+  int rowCounter = 3;
+  int pixelCounter = 3;
+  int outRow = 0;
+  for (int r = 0; r < size.height; ++r) {
+    if (--rowCounter <= 0) {
+      rowCounter = 3;
+      continue;
+    }
+    const std::uint64_t at = data + static_cast<std::uint64_t>(r) * size.width * 2;
+    if (at >= length) return;
+    const auto pixels = static_cast<int>(std::min<std::uint64_t>(size.width, (length - at) / 2));
+    const auto bytes = std::span(row).first(static_cast<std::size_t>(pixels) * 2);
+    fs_.FsReadFile(fileIndex, static_cast<std::uint32_t>(at), bytes);
+    std::int64_t position = (std::int64_t{y} + outRow) * kRow + x;
+    for (int i = 0; i < pixels; ++i) {
+      if (--pixelCounter <= 0) {
+        pixelCounter = 3;
+        continue;
+      }
+      screen_.SetCurrentColour(GetU16(bytes, static_cast<std::size_t>(i) * 2));
+      screen_.SetPixel(static_cast<int>(position % kRow), static_cast<int>(position / kRow));
+      ++position;
+    }
+    if (pixels < size.width) return;
+    ++outRow;
+  }
+}
+
+void Drawing::DrawImageBlock(int fileIndex, std::uint32_t byteOffset, int x, int y, int width,
+                             int height) {
+  DrawPixels(fileIndex, byteOffset, x, y, width, height);
+}
+
+}  // namespace zk
