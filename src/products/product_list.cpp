@@ -644,10 +644,32 @@ ProductListStepResult ProductList::ProductListRemoveStep(ProductAddress address)
 // ---------------------------------------------------------------------------
 // The whole file
 
+bool ProductList::HasLaterCopy(int index) const {
+  for (int i = index + 1; i < fs_.FsFileCount(); ++i) {
+    std::array<char, 32> name{};
+    fs_.FsGetHeaderField(i, 0, name);
+    if (std::string_view(name.data()) == kFileName) return true;
+  }
+  return false;
+}
+
+// A stop after a rewrite committed its new copy but before the old copy's
+// deletion was committed leaves the old copy in front, where lookups find it
+// and the next rewrites would alternate between the two. The copy furthest
+// back in the table is the newest: deleting the others finishes the rewrite.
+void ProductList::DropStaleCopies() {
+  for (int first = fs_.FsFindFile(kFileName); first >= 0 && HasLaterCopy(first);
+       first = fs_.FsFindFile(kFileName)) {
+    if (fs_.FsDeleteFile(first) != kFsOk) return;
+    fs_.FsServiceUntilIdle();
+  }
+}
+
 bool ProductList::ProductListEnsureFile() {
   if (rewrite_.owner != Owner::None) return true;
   fs_.FsServiceUntilIdle();
   if (!FileSystemFree()) return false;
+  DropStaleCopies();
   if (fs_.FsFindFile(kFileName) >= 0) return true;
   std::array<std::uint8_t, FileSystem::kHeaderWindow + kCountSize> file{};
   const int headerLength = FileSystem::FsBuildHeader(

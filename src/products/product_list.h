@@ -108,8 +108,9 @@ class ProductList {
 
   ProductList(FileSystem& fs, ProductListHooks& hooks);
 
-  // Creates an empty list when there is none, spinning the file system.
-  // False when it could not be created.
+  // Creates an empty list when there is none, spinning the file system; of
+  // several copies left by an interrupted rewrite it keeps the newest.
+  // False when the list could not be created.
   bool ProductListEnsureFile();
 
   bool ProductListFind(ProductAddress address, ProductRecord& out) const;
@@ -207,6 +208,8 @@ class ProductList {
   int ChooseText(const Source& source, std::array<char, 32>& lastName) const;
   bool WriteSorted(int index);
   bool AbandonSort();
+  bool HasLaterCopy(int index) const;
+  void DropStaleCopies();
   void PlaceRepeater(const ProductRecord& record);
   void AfterRemove(ProductAddress address);
   ProductListStepResult EndEdit(ProductListStepResult result);

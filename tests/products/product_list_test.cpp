@@ -110,6 +110,18 @@ TEST_F(ProductListFixture, EnsureFileCreatesAnEmptyListOnce) {
   EXPECT_EQ(fs.FsFileCount(), 1);
 }
 
+// The window closed after a rewrite committed its new copy and before the old
+// copy's deletion was committed.
+TEST_F(ProductListFixture, EnsureFileFinishesARewriteCutShortByTheStop) {
+  StoreList({Product(1, "old")});
+  StoreFile("Picture", std::vector<std::uint8_t>(5000, 0x11));
+  StoreList({Product(1, "new"), Product(2, "added")});
+  ASSERT_TRUE(list.ProductListEnsureFile());
+  EXPECT_EQ(ListCopies(), 1);
+  EXPECT_EQ(Addresses(), std::vector<ProductAddress>({1, 2}));
+  EXPECT_GE(fs.FsFindFile("Picture"), 0);
+}
+
 TEST_F(ProductListFixture, LookupsTakeTheFirstMatchInFileOrder) {
   StoreList({Product(1, "A"), Product(2, "B", PRODUCT_POWER_SUPPLY), Product(1, "C"),
              Product(3, "D", PRODUCT_CONTROLLER), Product(4, "E", PRODUCT_POWER_SUPPLY)});
