@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zk::rsc {
+
+// A source error names the file and line so the author finds it at once.
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One statement of a text source: positional words, key=value pairs and the
+// trailing comment (which the layout sources use to say a record's role).
+struct Statement {
+  std::string where;  // "file:line"
+  std::vector<std::string> words;
+  std::map<std::string, std::string> keys;
+  std::string comment;
+
+  const std::string& Word(std::size_t i) const;
+  int Int(std::size_t i) const;
+  bool Has(const std::string& key) const { return keys.contains(key); }
+  std::string Key(const std::string& key, const std::string& fallback = {}) const;
+  int KeyInt(const std::string& key, int fallback) const;
+  [[noreturn]] void Fail(const std::string& message) const;
+};
+
+// Reads a source: "# " (or '#' opening a line) starts a comment outside
+// quotes, so colours such as #1d3a5f stay values; "..." groups words,
+// and a line ending in '\' continues on the next.
+std::vector<Statement> ReadSource(const std::filesystem::path& file);
+
+int ParseInt(const std::string& text, const std::string& where);
+// "WxH" into its two numbers.
+void ParseSize(const Statement& s, const std::string& text, int& w, int& h);
+
+}  // namespace zk::rsc
