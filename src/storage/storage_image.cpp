@@ -1,6 +1,7 @@
 #include "storage/storage_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zk {
 
@@ -51,21 +52,23 @@ bool StorageImage::SaveStorageImage() {
 }
 
 void StorageImage::EraseAll() {
-  // Erased flash reads as plain 0xFF, stored as pattern - 1; build one sector
-  // and repeat it, since the pattern period divides the sector size.
-  std::array<std::uint8_t, kSectorSize> erased;
-  for (std::size_t i = 0; i < kSectorSize; ++i)
-    erased[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
-  for (std::size_t s = 0; s < kSectorCount; ++s) {
-    std::copy(erased.begin(), erased.end(), bytes_.get() + s * kSectorSize);
-  }
+  for (std::size_t s = 0; s < kSectorCount; ++s) FillErased(s);
+}
+
+// Erased flash reads as plain 0xFF, stored as pattern - 1; the pattern period
+// divides the sector size, so one period is built and repeated.
+void StorageImage::FillErased(std::size_t sector) {
+  std::array<std::uint8_t, 256> erased;
+  for (std::size_t i = 0; i < erased.size(); ++i)
+    erased[i] = static_cast<std::uint8_t>(ScramblePattern[i] - 1);
+  std::uint8_t* at = bytes_.get() + sector * kSectorSize;
+  for (std::size_t i = 0; i < kSectorSize; i += erased.size())
+    std::memcpy(at + i, erased.data(), erased.size());
 }
 
 void StorageImage::EraseSector(std::uint32_t n) {
   if (n >= kSectorCount) return;
-  std::uint8_t* sector = bytes_.get() + static_cast<std::size_t>(n) * kSectorSize;
-  for (std::size_t i = 0; i < kSectorSize; ++i)
-    sector[i] = static_cast<std::uint8_t>(Pattern(i) - 1);
+  FillErased(n);
   Notify(static_cast<std::uint32_t>(n * kSectorSize), kSectorSize);
 }
 
@@ -82,19 +85,32 @@ void StorageImage::ProgramByte(std::uint32_t offset, std::uint8_t value) {
   Notify(offset, 1);
 }
 
+namespace {
+
+// How many of `length` bytes from `offset` lie inside the image.
+std::size_t Inside(std::uint32_t offset, std::size_t length) {
+  return offset < StorageImage::kSize ? std::min(length, StorageImage::kSize - offset) : 0;
+}
+
+}  // namespace
+
 void StorageImage::Read(std::uint32_t offset, std::span<std::uint8_t> out) const {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::size_t at = static_cast<std::size_t>(offset) + i;
-    out[i] = at < kSize ? static_cast<std::uint8_t>(bytes_[at] - Pattern(at)) : 0xFF;
+  const std::size_t inside = Inside(offset, out.size());
+  const std::uint8_t* from = bytes_.get() + (inside > 0 ? offset : 0);
+  const std::uint8_t* pattern = ScramblePattern.data();
+  for (std::size_t i = 0; i < inside; ++i) {
+    out[i] = static_cast<std::uint8_t>(from[i] - pattern[(offset + i) & 0xFF]);
   }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(inside), out.end(), std::uint8_t{0xFF});
 }
 
 void StorageImage::Program(std::uint32_t offset, std::span<const std::uint8_t> data) {
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const std::size_t at = static_cast<std::size_t>(offset) + i;
-    if (at >= kSize) break;
-    const auto plain = static_cast<std::uint8_t>((bytes_[at] - Pattern(at)) & data[i]);
-    bytes_[at] = static_cast<std::uint8_t>(plain + Pattern(at));
+  const std::size_t inside = Inside(offset, data.size());
+  std::uint8_t* to = bytes_.get() + (inside > 0 ? offset : 0);
+  const std::uint8_t* pattern = ScramblePattern.data();
+  for (std::size_t i = 0; i < inside; ++i) {
+    const std::uint8_t p = pattern[(offset + i) & 0xFF];
+    to[i] = static_cast<std::uint8_t>(((to[i] - p) & data[i]) + p);
   }
   Notify(offset, data.size());
 }

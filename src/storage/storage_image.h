@@ -61,6 +61,7 @@ class StorageImage {
 
  private:
   void EraseAll();
+  void FillErased(std::size_t sector);
   void Notify(std::uint32_t offset, std::size_t length) {
     if (monitor_ != nullptr) monitor_->OnFlashOperation(offset, length);
   }
