@@ -133,9 +133,24 @@ TEST_F(FileSystemTest, FilesRoundTripForEverySizeAndChunking) {
   }
 }
 
-TEST_F(FileSystemTest, LastBlockIsPaddedWithErasedBytes) {
-  ASSERT_EQ(Write(Pattern(300, 3)), kFsOk);
-  for (std::uint32_t at = 300; at < 512; ++at) EXPECT_EQ(image.ReadByte(4 * 4096 + at), 0xFF) << at;
+// Counts 256-byte programs into the data area.
+class BlockCounter final : public FlashMonitor {
+ public:
+  void OnFlashOperation(std::uint32_t offset, std::size_t length) override {
+    if (offset >= 4 * 4096 && length == 256) ++blocks;
+  }
+  int blocks = 0;
+};
+
+TEST_F(FileSystemTest, OneFlushPerBlockAndTheLastPaddedWithErasedBytes) {
+  for (std::size_t size : {std::size_t{256}, std::size_t{300}}) {
+    BlockCounter counter;
+    image.SetFlashMonitor(&counter);
+    ASSERT_EQ(Write(Pattern(size, 3)), kFsOk);
+    image.SetFlashMonitor(nullptr);
+    EXPECT_EQ(counter.blocks, size == 256 ? 1 : 2) << size;
+  }
+  for (std::uint32_t at = 300; at < 512; ++at) EXPECT_EQ(image.ReadByte(5 * 4096 + at), 0xFF) << at;
 }
 
 // Blocks may land in sectors that still hold a deleted or abandoned file.
