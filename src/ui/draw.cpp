@@ -49,24 +49,31 @@ void Drawing::PaintRun(std::int64_t start, std::int64_t count) {
   if (count <= 0) return;
   const std::int64_t end = start + count;
   // Pixels off the screen write nothing but still count for the dirty
-  // rectangle. Marking a segment's first and last pixel and the pixels at the
-  // extreme columns gives the same rectangle as marking every one of them.
+  // rectangle. Marking a segment's first pixel, then the first and last of
+  // the rest and the pixels of the rest at the extreme columns, gives the same
+  // rectangle as marking every one of them. (The first mark of a clean screen
+  // stands for a clamped position, so the rest is taken apart from it.)
   auto mark = [this](std::int64_t p) {
     screen_.SetPixel(static_cast<int>(p % kRow), static_cast<int>(p / kRow));
   };
   auto markOffScreen = [&](std::int64_t a, std::int64_t b) {
     if (a >= b) return;
     mark(a);
-    if (a >= 0) {
-      const std::int64_t rowEnd = a + (kRow - 1 - a % kRow);
-      if (rowEnd < b) mark(rowEnd);
-      if (rowEnd + 1 < b) mark(rowEnd + 1);
+    const std::int64_t s = a + 1;
+    if (s >= b) return;
+    auto markIn = [&](std::int64_t p) {
+      if (p < b) mark(p);
+    };
+    mark(s);
+    if (s >= 0) {
+      const std::int64_t rowEnd = s + (kRow - 1 - s % kRow);
+      markIn(rowEnd);
+      markIn(rowEnd + 1);
     } else {
-      // Truncating division: x runs from 0 at a multiple of 320 down to -319.
-      const std::int64_t zero = -((-a) / kRow) * kRow;
-      if (zero < b) mark(zero);
-      const std::int64_t lowest = ((a % kRow) <= -(kRow - 1)) ? a : (zero + 1);
-      if (lowest < b) mark(lowest);
+      // Truncating division: x is 0 at a multiple of 320, then -319 after it.
+      const std::int64_t zero = -((-s) / kRow) * kRow;
+      markIn(zero);
+      markIn(zero + 1);
     }
     mark(b - 1);
   };
