@@ -94,7 +94,8 @@ struct ChargerStatus {
   std::uint8_t state = 0;
   std::uint8_t fault = 0;
   std::uint16_t flags = 2;  // bit 0: the status changed
-  std::array<std::uint8_t, 4> samples{};
+  // Read as the missing sensor reads, so the first average is already 0xFF.
+  std::array<std::uint8_t, 4> samples{0xFF, 0xFF, 0xFF, 0xFF};
   std::uint8_t sampleIndex = 0;
   std::uint8_t average = 0;
   std::uint8_t sampleCount = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/instance_guard.h"
 #include "storage/storage_file.h"
 
 namespace zk::test {
@@ -35,6 +36,17 @@ class FakeHost final : public Host {
   };
   std::vector<Box> boxes;
   int repaints = 0;
+};
+
+// An instance guard that another copy may already hold.
+class FakeInstanceGuard final : public InstanceGuard {
+ public:
+  bool Acquire() override {
+    ++acquires;
+    return !heldElsewhere;
+  }
+  bool heldElsewhere = false;
+  int acquires = 0;
 };
 
 // A fresh folder under the system's temporary folder, removed with the object.

@@ -117,4 +117,6 @@ void PageInformation::PageTouch() {
   }
 }
 
+void PageInformation::PageLeave() { c_.LeaveLocomotivePages(); }
+
 }  // namespace zk

@@ -197,4 +197,6 @@ void PageKeyboardAlphaNumeric::PageTouch() {
   if (Pressed(b_[kHelp])) c_.RequestHelp("PageKeyboardAlphaNumeric", kPageKeyboardAlphaNumeric);
 }
 
+void PageKeyboardAlphaNumeric::PageLeave() { c_.LeaveLocomotivePages(); }
+
 }  // namespace zk

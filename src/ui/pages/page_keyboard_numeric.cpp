@@ -104,4 +104,6 @@ void PageKeyboardNumeric::PageTouch() {
   }
 }
 
+void PageKeyboardNumeric::PageLeave() { c_.LeaveLocomotivePages(); }
+
 }  // namespace zk

@@ -1,0 +1,87 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/disk_files_linux.h"
+#include "platform/program_folder.h"
+#include "ui/controller.h"
+
+namespace zk {
+namespace {
+
+class QuietHost final : public Host {
+ public:
+  void ShowMessageBox(const char*, const char*) override {}
+  void RequestWindowRepaint() override {}
+};
+
+class FreeGuard final : public InstanceGuard {
+ public:
+  bool Acquire() override { return true; }
+};
+
+// A storage file that never existed and is never written.
+class NoStorageFile final : public StorageFile {
+ public:
+  std::size_t Read(std::span<std::uint8_t>) override { return 0; }
+  bool Save(std::span<const std::uint8_t>) override { return true; }
+};
+
+// A started controller on a fresh data folder with the build's resources,
+// shown on the main page.
+struct Bench {
+  Bench()
+      : folder(std::filesystem::temp_directory_path() / "zk-bench-main-loop"),
+        disk(Paths{folder}, ProgramResourceFolder(ProgramFolder())) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    controller = std::make_unique<Controller>(ControllerServices{host, guard, storage, disk});
+    controller->ControllerInit();
+    controller->Pages.RequestedPage = kPageMain;
+    for (int i = 0; i < 400; ++i) controller->MainLoopPass();
+  }
+  ~Bench() { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path folder;
+  QuietHost host;
+  FreeGuard guard;
+  NoStorageFile storage;
+  LinuxDiskFiles disk;
+  std::unique_ptr<Controller> controller;
+};
+
+void BM_IdleMainLoopPassOnMainPage(benchmark::State& state) {
+  Bench bench;
+  if (bench.controller->Pages.CurrentPage != kPageMain) {
+    state.SkipWithError("the main page is not shown: resources missing?");
+    return;
+  }
+  for (auto _ : state) bench.controller->MainLoopPass();
+}
+BENCHMARK(BM_IdleMainLoopPassOnMainPage);
+
+// The setup page has the most records, labels and bars of the general pages.
+void BM_FullDrawOfSetupPage(benchmark::State& state) {
+  Bench bench;
+  Page& page = bench.controller->Setup;
+  for (auto _ : state) {
+    page.PageLoad();
+    page.PageDraw();
+  }
+}
+BENCHMARK(BM_FullDrawOfSetupPage)->Unit(benchmark::kMicrosecond);
+
+// The text keyboard draws its 27 key cells and their captions on top.
+void BM_FullDrawOfAlphaNumericKeyboard(benchmark::State& state) {
+  Bench bench;
+  Page& page = bench.controller->KeyboardAlpha;
+  for (auto _ : state) {
+    page.PageLoad();
+    page.PageDraw();
+  }
+}
+BENCHMARK(BM_FullDrawOfAlphaNumericKeyboard)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zk
