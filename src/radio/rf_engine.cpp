@@ -19,7 +19,6 @@ constexpr TimerId kCycleTimer = kRadioTimer500;
 constexpr TimerId kRestoreTimer = kRadioTimer2000;
 
 constexpr std::uint8_t kFirstTransmission = 34;  // triesLeft when queued
-constexpr std::uint32_t kTransmitPeriodMs = 50;
 constexpr std::uint32_t kMinimumCyclePeriodMs = 500;
 constexpr std::uint8_t kDirectTries = 50;
 
