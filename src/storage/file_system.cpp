@@ -55,13 +55,13 @@ bool FileSystem::Acceptable(std::uint32_t sector, Superblock* out) const {
        std::uint32_t{sb.moveCursor} + sb.moveShift + sb.moveRemaining > kManagedSectors)) {
     return false;
   }
+  std::array<std::uint8_t, kSectorSize> table;
+  const auto entries = std::span(table).first(sb.fileCount * kEntrySize);
+  image_.Read(TableBase(sb.activeTable), entries);
   std::uint64_t next = kFirstDataSector;
-  for (int i = 0; i < sb.fileCount; ++i) {
-    std::uint32_t first = 0;
-    std::uint32_t length = 0;
-    ReadTableEntry(sb.activeTable, i, first, length);
-    if (first != next) return false;
-    next += SectorsFor(length);
+  for (std::size_t at = 0; at < entries.size(); at += kEntrySize) {
+    if (GetU32(entries, at) != next) return false;
+    next += SectorsFor(GetU32(entries, at + 4));
     if (next > kManagedSectors) return false;
   }
   // The free count follows from the table, whatever the copy says.
