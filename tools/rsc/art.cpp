@@ -57,12 +57,21 @@ void ButtonShape(Canvas& c, float x, float y, float w, float h, Rgb face, bool p
   }
 }
 
+int Font(const Ctx& k, const std::string& fallback) {
+  const int font = FontNumber(k.s.Key("font", fallback));
+  if (font < 0) k.s.Fail("unknown font '" + k.s.Key("font") + "'");
+  return font;
+}
+
+void Icon(Canvas& c, const Ctx& k, const std::string& name, float cx, float cy, float size, Rgb ink) {
+  if (!DrawIcon(c, name, cx, cy, size, ink)) k.s.Fail("unknown icon '" + name + "'");
+}
+
 // Icon and caption centred as a group; tall buttons stack them.
 void IconAndCaption(Canvas& c, const Ctx& k, float x, float y, float w, float h, Rgb ink) {
   const std::string icon = k.s.Key("icon");
   const std::string caption = k.s.Key("caption");
-  const int font = FontNumber(k.s.Key("font", h >= 44 && caption.size() < 12 ? "medium" : "small"));
-  if (font < 0) k.s.Fail("unknown font");
+  const int font = Font(k, h >= 44 && caption.size() < 12 ? "medium" : "small");
   const int textW = TextWidth(font, caption);
   const int textH = FontHeight(font);
   const bool stacked = !icon.empty() && !caption.empty() && h >= 56;
@@ -71,7 +80,7 @@ void IconAndCaption(Canvas& c, const Ctx& k, float x, float y, float w, float h,
   if (stacked) {
     const float total = iconSize + 4.0f + static_cast<float>(textH);
     const float top = y + (h - 1.5f - total) / 2.0f;
-    DrawIcon(c, icon, x + w / 2, top + iconSize / 2, iconSize, ink);
+    Icon(c, k, icon, x + w / 2, top + iconSize / 2, iconSize, ink);
     DrawText(c, font, static_cast<int>(std::lround(x + (w - static_cast<float>(textW)) / 2)),
              static_cast<int>(std::lround(top + iconSize + 4.0f)), caption, ink);
     return;
@@ -82,7 +91,7 @@ void IconAndCaption(Canvas& c, const Ctx& k, float x, float y, float w, float h,
   if (k.s.Has("align") && k.s.Key("align") == "left") cx = x + 8.0f;
   const float midY = y + (h - 1.5f) / 2.0f;
   if (!icon.empty()) {
-    if (!DrawIcon(c, icon, cx + iconSize / 2, midY, iconSize, ink)) k.s.Fail("unknown icon '" + icon + "'");
+    Icon(c, k, icon, cx + iconSize / 2, midY, iconSize, ink);
     cx += iconSize + gap;
   }
   if (!caption.empty()) {
@@ -116,7 +125,7 @@ Canvas Well(const Ctx& k, int w, int h) {
   Canvas c(w, h, k.Key("bg", "page"));
   WellShape(c, 0, 0, static_cast<float>(w), static_cast<float>(h), k.style, k.s.where);
   if (k.s.Has("caption")) {
-    const int font = FontNumber(k.s.Key("font", "small"));
+    const int font = Font(k, "small");
     DrawText(c, font, 6, (h - FontHeight(font)) / 2, k.s.Key("caption"), k.Key("ink", "ink-muted"));
   }
   return c;
@@ -141,7 +150,7 @@ Canvas Band(const Ctx& k, int w, int h) {
              Vertical(0, Lighten(band, 0.08f), static_cast<float>(h) - 2, band));
   c.FillRect(0, static_cast<float>(h) - 2, static_cast<float>(w), 2, Solid(k.C("accent")));
   if (k.s.Has("caption")) {
-    const int font = FontNumber(k.s.Key("font", "medium"));
+    const int font = Font(k, "medium");
     DrawText(c, font, k.s.KeyInt("text-x", 8), (h - 2 - FontHeight(font)) / 2 + 1, k.s.Key("caption"),
              k.C("on-dark"));
   }
@@ -156,16 +165,13 @@ Canvas Symbol(const Ctx& k, int w, int h) {
     const float r = std::min(w, h) / 2.0f - 0.5f;
     c.FillCircle(w / 2.0f, h / 2.0f, r, Vertical(0, Lighten(disc, 0.15f), static_cast<float>(h), Darken(disc, 0.1f)));
   }
-  if (!DrawIcon(c, k.s.Key("icon"), w / 2.0f, h / 2.0f, size, k.Key("ink", "ink"))) {
-    k.s.Fail("unknown icon '" + k.s.Key("icon") + "'");
-  }
+  Icon(c, k, k.s.Key("icon"), w / 2.0f, h / 2.0f, size, k.Key("ink", "ink"));
   return c;
 }
 
 Canvas Label(const Ctx& k, int w, int h) {
   Canvas c(w, h, k.Key("bg", "page"));
-  const int font = FontNumber(k.s.Key("font", "small"));
-  if (font < 0) k.s.Fail("unknown font");
+  const int font = Font(k, "small");
   const std::string text = k.s.Key("caption");
   const int x = k.s.Key("align") == "left" ? 0 : (w - TextWidth(font, text)) / 2;
   DrawText(c, font, x, (h - FontHeight(font)) / 2, text, k.Key("ink", "ink-muted"));
@@ -398,7 +404,7 @@ void FunctionFace(Canvas& c, const Ctx& k) {
   const float w = static_cast<float>(c.Width());
   const float h = static_cast<float>(c.Height());
   ButtonShape(c, 0, 0, w, h, k.C("fn-face"));
-  DrawIcon(c, k.s.Key("icon"), w / 2, 14, 22, k.C("on-dark"));
+  Icon(c, k, k.s.Key("icon"), w / 2, 14, 24, k.C("on-dark"));
 }
 
 const std::map<std::string, std::function<void(Canvas&, const Ctx&)>>& Pictures() {
@@ -483,7 +489,8 @@ void Knob(Canvas& c, const Body& b, float cx, float cy, float r) {
   const float s = 13;
   c.FillPolygon(std::vector<Point>{{cx, cy - 44 - s}, {cx + s, cy - 44 + s * 0.4f}, {cx - s, cy - 44 + s * 0.4f}}, Solid(mark));
   c.FillPolygon(std::vector<Point>{{cx, cy + 44 + s}, {cx + s, cy + 44 - s * 0.4f}, {cx - s, cy + 44 - s * 0.4f}}, Solid(mark));
-  c.FillRoundRect(cx - 14, cy - 2, 28, 4, 2, Solid(Darken(metal, 0.5f)), 0.6f);
+  // A finger dimple in the middle of the cap.
+  c.FillCircle(cx, cy, 9, Vertical(cy - 9, Darken(metal, 0.3f), cy + 9, Lighten(metal, 0.25f)));
 }
 
 void RoundKey(Canvas& c, const Body& b, float cx, float cy, float r, const char* icon, float iconSize) {
@@ -503,8 +510,8 @@ void RadioBadge(Canvas& c, const Body& b, bool installed) {
   if (installed) {
     c.FillRoundRect(x, y + 2, 62, 40, 7, Solid({0, 0, 0}), 0.35f);
     c.FillRoundRect(x, y, 62, 40, 7, Vertical(y, Lighten(face, 0.2f), y + 40, Darken(face, 0.1f)));
-    c.Line({x + 50, y + 2}, {x + 58, y - 10}, 3.0f, Solid(Darken(face, 0.4f)));
-    c.FillCircle(x + 58, y - 10, 2.5f, Solid(Darken(face, 0.4f)));
+    c.Line({x + 50, y + 2}, {x + 58, y - 9}, 3.0f, Solid(Lighten(face, 0.3f)));
+    c.FillCircle(x + 58, y - 9, 2.6f, Solid(Lighten(face, 0.45f)));
     c.FillCircle(x + 12, y + 12, 3.5f, Solid(b.C("on-light")));
     c.FillCircle(x + 12, y + 12, 7, Solid(b.C("on-light")), 0.25f);
     Wordmark(c, "DI-1", x + 22, y + 8, 10, 1.8f, Solid(b.C("on-dark")));

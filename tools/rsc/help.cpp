@@ -41,6 +41,7 @@ struct Flow {
   int bottom = kAreaBottom;
 
   void Text(const Statement& s, int font, const std::string& colour, int after) {
+    if (font < 0) s.Fail("unknown font '" + s.Key("font") + "'");
     const int x = s.KeyInt("x", kLeft);
     const int width = s.KeyInt("width", kWidth + kLeft - x);
     const int height = FontHeight(font);

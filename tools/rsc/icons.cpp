@@ -97,10 +97,9 @@ const std::map<std::string_view, std::function<void(Pen&)>>& Icons() {
          p.Ring(12, 12, 2.5f);
        }},
       {"tools", [](Pen& p) {
-         p.Arc(16.5f, 7.5f, 4.5f, 135, 405 - 90);
-         p.L(13.3f, 10.7f, 4.5f, 19.5f);
-         p.w = 1.2f;
-         p.Dot(4.8f, 19.2f, 1.0f);
+         // Open-ended spanner: a ring with its jaw towards the upper right.
+         p.Arc(15.5f, 8.5f, 5, 80, 370);
+         p.L(12, 12, 4, 20);
        }},
       {"search", [](Pen& p) {
          p.Ring(10, 10, 6.5f);
@@ -108,13 +107,15 @@ const std::map<std::string_view, std::function<void(Pen&)>>& Icons() {
          p.L(15, 15, 20.5f, 20.5f);
        }},
       {"locomotive", [](Pen& p) {
-         p.Box(3, 8, 13, 9, 1);      // boiler and cab
-         p.Box(14, 4, 6, 13, 1);     // cab
-         p.L(6, 8, 6, 4);            // chimney
-         p.L(4.5f, 4, 7.5f, 4);
-         p.Ring(7, 19.5f, 2);
-         p.Ring(15, 19.5f, 2);
-         p.L(1, 22.5f, 23, 22.5f);
+         // Side view: long hood, cab at the right, chimney, three wheels.
+         p.Path({{2, 17}, {2, 10}, {13, 10}, {13, 4}, {22, 4}, {22, 17}, {2, 17}});
+         p.Box(15.5f, 6.5f, 4, 3.5f, 0.5f);
+         p.L(6, 10, 6, 6.5f);
+         p.L(4.5f, 6, 7.5f, 6);
+         p.w = 1.8f;
+         p.Ring(6, 20, 2.2f);
+         p.Ring(12, 20, 2.2f);
+         p.Ring(18, 20, 2.2f);
        }},
       {"turnout", [](Pen& p) {
          p.L(6, 22, 6, 2);

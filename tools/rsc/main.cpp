@@ -25,7 +25,7 @@ struct Options {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: zk-rsc --source DIR --out DIR [--preview DIR]\n");
+  std::fprintf(stderr, "usage: zk-rsc [--source DIR] [--out DIR] [--preview DIR]\n");
   return 2;
 }
 
@@ -70,7 +70,9 @@ void Build(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
+  // The build's own folders unless told otherwise, so that a bare
+  // "zk-rsc --preview DIR" reviews the sources of this checkout.
+  Options o{ZK_RSC_SOURCE, ZK_RSC_OUT, {}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -84,7 +86,6 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (o.source.empty() || o.out.empty()) return Usage();
   try {
     Build(o);
   } catch (const std::exception& e) {
