@@ -1,7 +1,74 @@
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 
-// The window arrives with the page manager; until then the program only says so.
-int main() {
-  std::puts("ZK Simulator: the controller core is built; the window is not available yet.");
-  return 0;
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "shell/headless.h"
+#include "shell/sdl_window.h"
+#include "shell/simulator.h"
+#include "shell/window_canvas.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kAnotherInstance = 3;
+
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      "usage: zk-simulator [--data-dir DIR]\n"
+      "       zk-simulator --headless --script FILE [--data-dir DIR]\n"
+      "  --data-dir DIR   keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
+      "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
+      out);
+}
+
+int RunHeadless(const zk::Paths& paths, const char* scriptName) {
+  std::ifstream file;
+  const bool fromStdin = std::strcmp(scriptName, "-") == 0;
+  if (!fromStdin) {
+    file.open(scriptName);
+    if (!file) {
+      std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName);
+      return kUsageError;
+    }
+  }
+  zk::HeadlessHost host;
+  const std::filesystem::path programFolder = zk::ProgramFolder();
+  zk::Simulator simulator(host, paths, programFolder);
+  if (!simulator.Start()) return kAnotherInstance;
+  zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
+  return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* dataDir = nullptr;
+  const char* script = nullptr;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
+      script = argv[++i];
+    } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
+      dataDir = argv[++i];
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      PrintUsage(stdout);
+      return 0;
+    } else {
+      PrintUsage(stderr);
+      return kUsageError;
+    }
+  }
+  if (headless != (script != nullptr)) {
+    PrintUsage(stderr);
+    return kUsageError;
+  }
+  const zk::Paths paths = zk::DefaultPaths(dataDir);
+  return headless ? RunHeadless(paths, script) : zk::RunWindow(paths, zk::ProgramFolder());
 }

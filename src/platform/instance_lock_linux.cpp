@@ -1,0 +1,34 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/instance_lock.h"
+
+namespace zk {
+
+FileInstanceGuard::~FileInstanceGuard() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileInstanceGuard::Acquire() {
+  if (fd_ >= 0) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(lockFile_.parent_path(), ec);
+  const int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return false;
+  }
+  // Kept open for the life of the process: closing it would drop the lock.
+  fd_ = fd;
+  return true;
+}
+
+}  // namespace zk

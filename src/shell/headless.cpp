@@ -1,0 +1,169 @@
+#include "shell/headless.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "shell/input_mapping.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Splits off the first word of `text`, leaving the rest trimmed.
+std::string_view NextWord(std::string_view& text) {
+  const std::size_t end = std::min(text.find_first_of(kBlanks), text.size());
+  const std::string_view word = text.substr(0, end);
+  text = Trim(text.substr(end));
+  return word;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view word, Number& value) {
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return error == std::errc() && end == word.data() + word.size() && !word.empty();
+}
+
+bool WriteWindowPng(const std::filesystem::path& file, const WindowCanvas& canvas) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(canvas.Pixels().size() * 3);
+  for (const std::uint32_t pixel : canvas.Pixels()) {
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(pixel));
+  }
+  return WritePng(file, WindowCanvas::kWidth, WindowCanvas::kHeight, rgb);
+}
+
+class ScriptRunner {
+ public:
+  ScriptRunner(Simulator& simulator, WindowCanvas& canvas)
+      : simulator_(simulator), canvas_(canvas) {}
+
+  // Runs one line; false with `error` set when it cannot.
+  bool Run(std::string_view line, std::string& error) {
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) return true;
+    if (closed_) return Fail(error, "nothing may follow close");
+    const std::string_view command = NextWord(line);
+    if (command == "press" || command == "move" || command == "release") {
+      return Mouse(command, line, error);
+    }
+    if (command == "wheel") return Wheel(line, error);
+    if (command == "wait") return Wait(line, error);
+    if (command == "screenshot" || command == "screen") return Picture(command, line, error);
+    if (command == "close") {
+      if (!line.empty()) return Fail(error, "close takes no arguments");
+      simulator_.Stop();
+      closed_ = true;
+      return true;
+    }
+    return Fail(error, "unknown command \"" + std::string(command) + "\"");
+  }
+
+ private:
+  static bool Fail(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+  }
+
+  bool Mouse(std::string_view command, std::string_view args, std::string& error) {
+    int x = 0;
+    int y = 0;
+    const std::string_view xWord = NextWord(args);
+    const std::string_view yWord = NextWord(args);
+    if (!ParseNumber(xWord, x) || !ParseNumber(yWord, y) || !args.empty() || x < 0 ||
+        x >= WindowCanvas::kWidth || y < 0 || y >= WindowCanvas::kHeight) {
+      return Fail(error, std::string(command) + " needs X Y inside the 400 x 670 window");
+    }
+    Controller& controller = simulator_.controller();
+    if (command == "press") {
+      PressLeftButton(controller, x, y);
+    } else if (command == "move") {
+      MapMouseMove(InputsOf(controller), x, y);
+    } else {
+      MapLeftButtonUp(InputsOf(controller));
+    }
+    return true;
+  }
+
+  bool Wheel(std::string_view args, std::string& error) {
+    int steps = 0;
+    if (!ParseNumber(NextWord(args), steps) || !args.empty() || steps < -1000 || steps > 1000) {
+      return Fail(error, "wheel needs a step count from -1000 to 1000");
+    }
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) {
+      MapWheel(InputsOf(simulator_.controller()), steps);
+    }
+    return true;
+  }
+
+  bool Wait(std::string_view args, std::string& error) {
+    std::uint64_t ms = 0;
+    if (!ParseNumber(NextWord(args), ms) || !args.empty()) {
+      return Fail(error, "wait needs a number of milliseconds");
+    }
+    // Whole ticks, rounded up, so that any wait lets the controller run.
+    for (std::uint64_t tick = 0; tick < (ms + Simulator::kTickMs - 1) / Simulator::kTickMs;
+         ++tick) {
+      simulator_.Tick();
+    }
+    return true;
+  }
+
+  bool Picture(std::string_view command, std::string_view file, std::string& error) {
+    if (file.empty()) return Fail(error, std::string(command) + " needs a file name");
+    const std::filesystem::path path{std::string(file)};
+    Controller& controller = simulator_.controller();
+    bool written;
+    if (command == "screen") {
+      written = WriteScreenPng(path, controller.Screen());
+    } else {
+      canvas_.Paint(controller.RadioInterfacePresent(), controller.Screen());
+      written = WriteWindowPng(path, canvas_);
+    }
+    if (!written) return Fail(error, "cannot write " + path.string());
+    return true;
+  }
+
+  Simulator& simulator_;
+  WindowCanvas& canvas_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void HeadlessHost::ShowMessageBox(const char* caption, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+}
+
+int RunScript(std::istream& script, Simulator& simulator, WindowCanvas& canvas,
+              std::ostream& errors) {
+  ScriptRunner runner(simulator, canvas);
+  std::string line;
+  std::string error;
+  for (int number = 1; std::getline(script, line); ++number) {
+    if (!runner.Run(line, error)) {
+      errors << "script line " << number << ": " << error << '\n';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace zk

@@ -1,0 +1,172 @@
+#include "shell/sdl_window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "shell/input_mapping.h"
+#include "shell/orderly_stop.h"
+#include "shell/simulator.h"
+#include "shell/window_canvas.h"
+
+namespace zk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::duration kTick = std::chrono::milliseconds(Simulator::kTickMs);
+
+// Message boxes over the window. The simulator shows those of a tick after
+// its passes; the window stands still while one is open.
+class WindowHost final : public Host {
+ public:
+  void ShowMessageBox(const char* caption, const char* text) override {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window) != 0) {
+      std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
+  }
+  void RequestWindowRepaint() override { fullRepaint = true; }
+
+  SDL_Window* window = nullptr;
+  bool fullRepaint = false;
+};
+
+class Window {
+ public:
+  Window(WindowHost& host, Simulator& simulator, const std::filesystem::path& programFolder)
+      : host_(host),
+        simulator_(simulator),
+        canvas_(LoadWindowPictures(PictureFolders(programFolder))) {}
+  ~Window() {
+    if (canvasSurface_ != nullptr) SDL_FreeSurface(canvasSurface_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  bool Create() {
+    window_ = SDL_CreateWindow("ZK Simulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               WindowCanvas::kWidth, WindowCanvas::kHeight, 0);
+    if (window_ == nullptr) return false;
+    canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
+        canvas_.Pixels().data(), WindowCanvas::kWidth, WindowCanvas::kHeight, 32,
+        WindowCanvas::kWidth * 4, SDL_PIXELFORMAT_RGB888);
+    if (canvasSurface_ == nullptr) return false;
+    host_.window = window_;
+    // The PC keyboard reaches nothing, so no text input either.
+    SDL_StopTextInput();
+    PaintAll();
+    return true;
+  }
+
+  // Ticks every 10 ms and sleeps in between until the window is closed.
+  void Run() {
+    Clock::time_point next = Clock::now() + kTick;
+    bool quit = false;
+    while (!quit) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, MillisecondsUntil(next)) != 0) {
+        quit = Handle(event);
+        while (!quit && SDL_PollEvent(&event) != 0) quit = Handle(event);
+      }
+      const Clock::time_point now = Clock::now();
+      if (!quit && now >= next) {
+        if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Paint(*area);
+        next += kTick;
+        // Ticks missed while a box was open or the machine stalled are dropped,
+        // not caught up.
+        if (next <= now) next = now + kTick;
+      }
+      if (host_.fullRepaint) PaintAll();
+    }
+  }
+
+ private:
+  static int MillisecondsUntil(Clock::time_point next) {
+    const Clock::duration left = next - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  }
+
+  // True when the window was closed.
+  bool Handle(const SDL_Event& event) {
+    Controller& controller = simulator_.controller();
+    switch (event.type) {
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) host_.fullRepaint = true;
+        return false;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          PressLeftButton(controller, event.button.x, event.button.y);
+        }
+        return false;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) MapLeftButtonUp(InputsOf(controller));
+        return false;
+      case SDL_MOUSEMOTION:
+        MapMouseMove(InputsOf(controller), event.motion.x, event.motion.y);
+        return false;
+      case SDL_MOUSEWHEEL: {
+        // One knob step per wheel message; a sideways-only scroll is not one.
+        const int delta =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (delta != 0) MapWheel(InputsOf(controller), delta);
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  void PaintAll() {
+    host_.fullRepaint = false;
+    Paint({0, 0, WindowCanvas::kWidth, WindowCanvas::kHeight});
+  }
+
+  // The whole window is composed; only `area` goes to the screen.
+  void Paint(const DirtyRectangle& area) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    Controller& controller = simulator_.controller();
+    canvas_.Paint(controller.RadioInterfacePresent(), controller.Screen());
+    SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    SDL_Rect target = rect;
+    SDL_BlitSurface(canvasSurface_, &rect, surface, &target);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+
+  WindowHost& host_;
+  Simulator& simulator_;
+  WindowCanvas canvas_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* canvasSurface_ = nullptr;
+};
+
+}  // namespace
+
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());
+    return 1;
+  }
+  int status = 0;
+  {
+    WindowHost host;
+    Simulator simulator(host, paths, programFolder);
+    Window window(host, simulator, programFolder);
+    if (!window.Create()) {
+      std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());
+      status = 1;
+    } else if (simulator.Start()) {
+      window.Run();
+      simulator.Stop();
+    }
+  }
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace zk

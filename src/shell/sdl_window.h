@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/paths.h"
+
+namespace zk {
+
+// The simulator in its window until the user closes it; returns the exit status.
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder);
+
+}  // namespace zk

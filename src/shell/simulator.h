@@ -1,0 +1,91 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/frame_buffer.h"
+#include "core/host.h"
+#include "platform/disk_files_linux.h"
+#include "platform/file_storage.h"
+#include "platform/instance_lock.h"
+#include "platform/paths.h"
+#include "ui/controller.h"
+
+namespace zk {
+
+// One run of the simulator: the controller with this machine's services. The
+// window and the headless driver both build it here, so a service the
+// controller gains is wired in this one place.
+class Simulator {
+ public:
+  static constexpr int kTickMs = 10;
+  static constexpr int kPassesPerTick = 4;
+  static constexpr int kRepaintMs = 50;
+
+  // `programFolder` is where the program's own resources are looked for.
+  Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder);
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // ControllerInit. False when another copy runs on this data folder: the
+  // controller has said so and loaded nothing; stop without saving.
+  bool Start();
+
+  // One 10 ms tick: first, every 50 ms, the part of the window the screen
+  // changed (clipped to the window) is returned for repainting; then four
+  // main-loop passes and the held knob. A tick that arrives while one runs
+  // is dropped, so the controller is never entered twice. Message boxes the
+  // passes raise are shown once the passes have returned.
+  std::optional<DirtyRectangle> Tick();
+
+  // The orderly stop: disk space checks and the save of the storage image.
+  void Stop();
+
+  Controller& controller() { return *controller_; }
+  const Paths& paths() const { return paths_; }
+  // How many ticks are running right now; never more than one.
+  int TickDepth() const { return tickDepth_; }
+
+ private:
+  // The controller's host: boxes raised inside a tick wait for its end, so
+  // a modal box never stands inside a main-loop pass.
+  class TickHost final : public Host {
+   public:
+    explicit TickHost(Host& host) : host_(host) {}
+    void ShowMessageBox(const char* caption, const char* text) override;
+    void RequestWindowRepaint() override { host_.RequestWindowRepaint(); }
+    void Hold(bool hold) { hold_ = hold; }
+    void ShowHeld();
+
+   private:
+    struct Box {
+      std::string caption;
+      std::string text;
+    };
+    Host& host_;
+    bool hold_ = false;
+    std::vector<Box> held_;
+  };
+
+  std::optional<DirtyRectangle> DueRepaint();
+
+  Host& host_;
+  TickHost tickHost_;
+  Paths paths_;
+  DiskStorageFile storageFile_;
+  FileInstanceGuard instanceGuard_;
+  LinuxDiskFiles diskFiles_;
+  std::unique_ptr<Controller> controller_;
+  int tickDepth_ = 0;
+  int repaintElapsedMs_ = 0;
+  bool diskWarningShown_ = false;
+};
+
+// A left button press mapped as in the window, with the picture buttons run
+// on the controller.
+void PressLeftButton(Controller& controller, int x, int y);
+
+}  // namespace zk

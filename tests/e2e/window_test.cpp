@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "e2e/child_process.h"
+#include "platform/paths.h"
+#include "shell/input_mapping.h"
+#include "shell/simulator.h"
+#include "support/fakes.h"
+
+// Last: the X headers define short macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual X server of its own for the test, on a free display number.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::filesystem::path& folder)
+      : server_({test::FindProgram("Xvfb").string(), "-displayfd", "1", "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"},
+                {}, folder / "xvfb-errors.txt", folder / "xvfb-display.txt") {
+    for (int i = 0; i < 1000 && display_ == nullptr && !server_.Wait(10ms); ++i) {
+      const std::string number = test::ReadText(folder / "xvfb-display.txt");
+      if (number.empty() || number.back() != '\n') continue;
+      name_ = ":" + number.substr(0, number.size() - 1);
+      display_ = XOpenDisplay(name_.c_str());
+    }
+  }
+  ~VirtualDisplay() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  Display* display() const { return display_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  test::ChildProcess server_;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+Window FindWindow(Display* display, Window parent, const char* title) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+      if (std::strcmp(name, title) == 0) found = children[i];
+      XFree(name);
+    }
+    if (found == 0) found = FindWindow(display, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The controller screen as the window shows it, each pixel 0x00RRGGBB.
+std::vector<std::uint32_t> CaptureScreenArea(Display* display, Window window) {
+  std::vector<std::uint32_t> pixels;
+  XImage* image = XGetImage(display, window, FrameBuffer::kWindowX, FrameBuffer::kWindowY,
+                            FrameBuffer::kWidth, FrameBuffer::kHeight, AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  for (int y = 0; y < FrameBuffer::kHeight; ++y) {
+    for (int x = 0; x < FrameBuffer::kWidth; ++x) {
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+// The same screen from a controller run in this process: cells hold blue,
+// green, red from the top byte down.
+std::vector<std::uint32_t> ScreenOf(const FrameBuffer& screen) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < FrameBuffer::kHeight; ++y) {
+    for (int x = 0; x < FrameBuffer::kWidth; ++x) {
+      const std::uint32_t cell = screen.Cell(x, y);
+      pixels.push_back((cell & 0xFF) << 16 | (cell & 0xFF00) | (cell >> 16 & 0xFF));
+    }
+  }
+  return pixels;
+}
+
+// What a close button does: the window manager's request to close.
+void RequestClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
+  if (test::FindProgram("Xvfb").empty() || test::FindProgram("xdotool").empty()) {
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window test (./dev deps installs them)";
+  }
+  test::TempFolder folder;
+  const Paths paths{folder.path() / "data"};
+  if (FreeSpaceMiB(folder.path()).value_or(0) < 300) {
+    GTEST_SKIP() << "under 300 MiB free: closing would stop at the low-disk message box";
+  }
+  VirtualDisplay x(folder.path());
+  if (x.display() == nullptr) {
+    GTEST_SKIP() << "no X server could be started: "
+                 << test::ReadText(folder.path() / "xvfb-errors.txt");
+  }
+
+  test::ChildProcess simulator(
+      {(test::BuildBin() / "zk-simulator").string(), "--data-dir", paths.dataRoot.string()},
+      {"DISPLAY=" + x.name()}, folder.path() / "simulator-errors.txt");
+  ASSERT_TRUE(simulator.Started());
+  Window window = 0;
+  for (int i = 0; i < 2000 && window == 0 && !simulator.Wait(10ms); ++i) {
+    window = FindWindow(x.display(), DefaultRootWindow(x.display()), "ZK Simulator");
+  }
+  ASSERT_NE(window, 0u) << test::ReadText(folder.path() / "simulator-errors.txt");
+
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x.display(), window, &attributes);
+  EXPECT_EQ(attributes.width, 400);
+  EXPECT_EQ(attributes.height, 670);
+
+  // The start page waits for a touch; the press reaches the controller
+  // through the real mouse path.
+  std::this_thread::sleep_for(1500ms);
+  const std::string id = std::to_string(window);
+  const std::string xdotool = test::FindProgram("xdotool").string();
+  const std::vector<std::string> display{"DISPLAY=" + x.name()};
+  {
+    test::ChildProcess click({xdotool, "mousemove", "--window", id, "200", "240", "click", "1"},
+                             display, folder.path() / "xdotool-errors.txt");
+    ASSERT_EQ(click.Wait(10s), 0) << test::ReadText(folder.path() / "xdotool-errors.txt");
+  }
+  std::this_thread::sleep_for(2500ms);
+  const std::vector<std::uint32_t> shown = CaptureScreenArea(x.display(), window);
+
+  // The same touch in a controller of this process on its own data folder.
+  test::FakeHost host;
+  Simulator reference(host, Paths{folder.path() / "reference"}, test::BuildBin());
+  ASSERT_TRUE(reference.Start());
+  for (int tick = 0; tick < 150; ++tick) reference.Tick();
+  PressLeftButton(reference.controller(), 200, 240);
+  for (int tick = 0; tick < 10; ++tick) reference.Tick();
+  MapLeftButtonUp(InputsOf(reference.controller()));
+  for (int tick = 0; tick < 250; ++tick) reference.Tick();
+  EXPECT_TRUE(shown == ScreenOf(reference.controller().Screen()))
+      << "the window does not show the main page as the controller drew it";
+
+  RequestClose(x.display(), window);
+  EXPECT_EQ(simulator.Wait(30s), 0) << test::ReadText(folder.path() / "simulator-errors.txt");
+  const std::filesystem::path storage = paths.StorageFilePath();
+  ASSERT_TRUE(std::filesystem::exists(storage));
+  EXPECT_EQ(std::filesystem::file_size(storage), 32'768'000u);
+}
+
+}  // namespace
+}  // namespace zk
