@@ -115,7 +115,8 @@ void FuzzVirtualDi1(Bytes& bytes) {
     report[0] = 0;
     device.Write(std::span(report).first(length), 200);
     device.Read(report, 500);
-    device.QueueReceived(bytes.Next(), bytes.Next(), std::span(report).first(bytes.Next() % 129 % 65));
+    device.QueueReceived(bytes.Next(), bytes.Next(),
+                         std::span(report).first(bytes.Next() % 129 % 65));
     air.Advance(1);
   }
 }

@@ -9,13 +9,17 @@
 namespace zk {
 
 // The controller's radio: the DI-1 interface and the RF command engine wired
-// together, timed by the main loop's timer service. The main loop calls, in
-// pass order:
-//   start-up:      engine.RfBuildRouteTable(repeaters), then Start()
+// together, timed by the main loop's timer service (its radio timers; the
+// main loop advances them). The main loop calls, in pass order:
+//   start-up:      usb.SetControllerAddress(hardware description address),
+//                  engine.RfBuildRouteTable(RepeaterList), then Start()
 //   receive step:  usb.UsbReadData(controller clock ms)
 //   mode 2:        engine.RfConstantUpdatePoll(); engine.RfEnginePoll();
 //   mode 4:        engine.RfEnginePoll();
 //   then:          engine.TakeFatalError() -> ShowMessage, system mode 7
+// The window reads usb.RadioInterfacePresent() when asked to repaint. The
+// RadioClient hears of a new ControllerAddress (at start-up and on every
+// reconnect) and carries replies, incoming commands and route memory.
 class RadioLink {
  public:
   RadioLink(HidTransport& transport, Host& host, RadioClient& client, SoftTimers& timers)

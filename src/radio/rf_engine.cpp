@@ -22,7 +22,8 @@ constexpr std::uint8_t kFirstTransmission = 34;  // triesLeft when queued
 constexpr std::uint32_t kMinimumCyclePeriodMs = 500;
 constexpr std::uint8_t kDirectTries = 50;
 
-constexpr const char* kFatalNotFound = "RfCommunicationsGetIndexOfNextTransmission() value not found";
+constexpr const char* kFatalNotFound =
+    "RfCommunicationsGetIndexOfNextTransmission() value not found";
 constexpr const char* kFatalTooMany = "NumberOfActiveCommands > MAXIMUM_NUMBER_OF_RF_COMMANDS";
 constexpr const char* kFatalNegative = "NumberOfActiveCommands < 0";
 
@@ -79,9 +80,8 @@ const char* RfEngine::TakeFatalError() {
 
 int RfEngine::RfQueueCommand(std::uint32_t address, std::uint8_t command,
                              std::span<const std::uint8_t> data, bool replaceExisting,
-                             bool matchKey, int key, std::uint8_t kind,
-                             std::uint8_t productIndex, std::uint8_t fastNext,
-                             std::uint8_t route) {
+                             bool matchKey, int key, std::uint8_t kind, std::uint8_t productIndex,
+                             std::uint8_t fastNext, std::uint8_t route) {
   if (data.size() > kRfMaxData) return 0;
   std::array<char, 4> name{};
   if (replaceExisting) {
@@ -357,8 +357,8 @@ void RfEngine::MatchReply(RfReceiveEntry& entry) {
             RfCommandName(slot.command, name), slot.sequence);
     } else {
       Trace("NAK Address = %08x, Cmd = %s, Seq# = %d Data %d,%d,%d,%d\n",
-            static_cast<unsigned>(slot.address), RfCommandName(slot.command, name),
-            slot.sequence, entry.data[0], entry.data[1], entry.data[2], entry.data[3]);
+            static_cast<unsigned>(slot.address), RfCommandName(slot.command, name), slot.sequence,
+            entry.data[0], entry.data[1], entry.data[2], entry.data[3]);
     }
     slot.replyData = entry.data;
     slot.replyLength = entry.length;
@@ -469,7 +469,9 @@ void RfEngine::ScheduleChannelRestore(std::uint32_t delayMs) {
   timers_[kRestoreTimer].Restart();
 }
 
-void RfEngine::RestartChannelRestore() { timers_[kRestoreTimer].Restart(); }
+void RfEngine::RestartChannelRestore() {
+  timers_[kRestoreTimer].Restart();
+}
 
 // ---- Direct mode ---------------------------------------------------------
 
@@ -579,8 +581,7 @@ void RfEngine::RfRemoveConstantUpdate(std::uint32_t address, std::uint8_t comman
                                       std::span<const std::uint8_t> data) {
   for (int i = 0; i < constantCount_; ++i) {
     const RfConstantUpdate& update = constants_[static_cast<std::size_t>(i)];
-    if (update.address == address && update.command == command &&
-        update.length == data.size() &&
+    if (update.address == address && update.command == command && update.length == data.size() &&
         std::equal(data.begin(), data.end(), update.data.begin())) {
       RemoveConstantAt(i);
       return;
@@ -602,11 +603,11 @@ void RfEngine::RfClearConstantUpdates() {
 }
 
 void RfEngine::QueueConstant(const RfConstantUpdate& update) {
-  const RfRouteBytes memory = client_.RfTargetRoutes(static_cast<std::uint8_t>(update.kind),
-                                                     update.productIndex);
+  const RfRouteBytes memory =
+      client_.RfTargetRoutes(static_cast<std::uint8_t>(update.kind), update.productIndex);
   const std::uint8_t route = memory.lastGoodRoute != nullptr ? *memory.lastGoodRoute : 0;
-  RfQueueCommand(update.address, update.command, std::span(update.data).first(update.length),
-                 true, update.matchKey != 0, update.key, static_cast<std::uint8_t>(update.kind),
+  RfQueueCommand(update.address, update.command, std::span(update.data).first(update.length), true,
+                 update.matchKey != 0, update.key, static_cast<std::uint8_t>(update.kind),
                  update.productIndex, 1, route);
 }
 

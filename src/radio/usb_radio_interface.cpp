@@ -15,8 +15,8 @@ constexpr std::uint8_t kTransmit = 0x05;
 constexpr std::uint8_t kReadReceived = 0x06;
 constexpr std::uint8_t kReadMemory = 0x10;
 
-constexpr std::size_t kFirstPart = 57;   // payload bytes in the type 0x05 report
-constexpr std::size_t kSecondPart = 119; // payload bytes up to the second continuation
+constexpr std::size_t kFirstPart = 57;    // payload bytes in the type 0x05 report
+constexpr std::size_t kSecondPart = 119;  // payload bytes up to the second continuation
 constexpr std::size_t kContinuationBytes = 62;
 
 }  // namespace
@@ -195,7 +195,8 @@ void UsbRadioInterface::UsbReadData(std::uint64_t nowMs) {
     lastAttemptMs_ = nowMs;
     Open(true);
   }
-  if (present_ && ReadPacket(received_) && sink_ != nullptr) sink_->RfParseReceivedPacket(received_);
+  if (present_ && ReadPacket(received_) && sink_ != nullptr)
+    sink_->RfParseReceivedPacket(received_);
   UpdateIndicator();
 }
 

@@ -38,7 +38,9 @@ void VirtualAir::Enqueue(const AirRadio& sender, const AirPacket& packet) {
     return;
   }
   const std::uint32_t delay =
-      conditions_.maxDelayMs == 0 ? 0 : static_cast<std::uint32_t>(Next() % (conditions_.maxDelayMs + 1));
+      conditions_.maxDelayMs == 0
+          ? 0
+          : static_cast<std::uint32_t>(Next() % (conditions_.maxDelayMs + 1));
   inFlight_[inFlightCount_++] = {packet, &sender, now_ + delay};
 }
 

@@ -54,9 +54,9 @@ class VirtualDi1 final : public HidTransport, public AirRadio {
 
   // Misbehaviour.
   bool plugged = true;
-  bool silent = false;         // reads never answer
-  bool stallWrites = false;    // writes never complete
-  int failReadAfter = -1;      // reads after this many succeed time out (-1 never)
+  bool silent = false;       // reads never answer
+  bool stallWrites = false;  // writes never complete
+  int failReadAfter = -1;    // reads after this many succeed time out (-1 never)
 
   // Observation.
   int liveHandles = 0;

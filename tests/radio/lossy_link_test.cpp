@@ -120,8 +120,8 @@ TEST(LossyLink, DeliveryAndTransmissionsPerCommand) {
     EXPECT_EQ(o.acknowledgedTwice, 0);
     const double ratio = o.acknowledged / 1000.0;
     const double perCommand = static_cast<double>(o.transmissions) / 1000.0;
-    std::printf("loss %2u%%: delivered %.3f, %.2f transmissions per command, %.1f s\n", loss,
-                ratio, perCommand, o.controllerMs / 1000.0);
+    std::printf("loss %2u%%: delivered %.3f, %.2f transmissions per command, %.1f s\n", loss, ratio,
+                perCommand, o.controllerMs / 1000.0);
     RecordProperty("loss" + std::to_string(loss) + "_delivery", std::to_string(ratio));
     RecordProperty("loss" + std::to_string(loss) + "_transmissions", std::to_string(perCommand));
     // A command and its ACK both get through with (1 - loss)^2.

@@ -135,13 +135,29 @@ TEST(RfRoutes, TableFromTheSelectedRepeaters) {
       {{0, 0, 0, 0}, {{0, 0}}},
       {{0, kRepeaterA, 0, 0}, {{0, 0}, {kRepeaterA, 0}}},
       {{kRepeaterA, kRepeaterB, 0, 0},
-       {{0, 0}, {kRepeaterA, 0}, {kRepeaterB, 0}, {kRepeaterA, kRepeaterB}, {kRepeaterB, kRepeaterA}}},
+       {{0, 0},
+        {kRepeaterA, 0},
+        {kRepeaterB, 0},
+        {kRepeaterA, kRepeaterB},
+        {kRepeaterB, kRepeaterA}}},
       {{kRepeaterA, kRepeaterB, C, D},
-       {{0, 0}, {kRepeaterA, 0}, {kRepeaterB, 0}, {C, 0}, {D, 0},
-        {kRepeaterA, kRepeaterB}, {kRepeaterA, C}, {kRepeaterA, D},
-        {kRepeaterB, kRepeaterA}, {kRepeaterB, C}, {kRepeaterB, D},
-        {C, kRepeaterA}, {C, kRepeaterB}, {C, D},
-        {D, kRepeaterA}, {D, kRepeaterB}, {D, C}}},
+       {{0, 0},
+        {kRepeaterA, 0},
+        {kRepeaterB, 0},
+        {C, 0},
+        {D, 0},
+        {kRepeaterA, kRepeaterB},
+        {kRepeaterA, C},
+        {kRepeaterA, D},
+        {kRepeaterB, kRepeaterA},
+        {kRepeaterB, C},
+        {kRepeaterB, D},
+        {C, kRepeaterA},
+        {C, kRepeaterB},
+        {C, D},
+        {D, kRepeaterA},
+        {D, kRepeaterB},
+        {D, C}}},
   };
   for (const Case& c : cases) {
     RadioBench b;
@@ -205,17 +221,17 @@ TEST(RfRoutes, ForwardedPacketsWrapTheCommand) {
   std::array<std::uint32_t, 4> repeaters{kRepeaterA, kRepeaterB, 0, 0};
   b.link.engine.RfBuildRouteTable(repeaters);
   TestProduct a(b.air, kRepeaterA);
-  b.Queue(kLoco, COMMAND_SET_DATA, {4, 5}, kRfLocomotive, 1);   // via A
-  b.Queue(kOther, COMMAND_SET_DATA, {6}, kRfLocomotive, 3);     // via A then B
+  b.Queue(kLoco, COMMAND_SET_DATA, {4, 5}, kRfLocomotive, 1);  // via A
+  b.Queue(kOther, COMMAND_SET_DATA, {6}, kRfLocomotive, 3);    // via A then B
   b.RunMs(200);
   ASSERT_GE(a.heard.size(), 2u);
   const AirPacket& one = a.heard[0];
   EXPECT_EQ(std::vector<std::uint8_t>(one.payload.begin(), one.payload.begin() + one.length),
             (std::vector<std::uint8_t>{16, 0, 0x01, 0x01, 0, 0, COMMAND_SET_DATA, 4, 5}));
   const AirPacket& two = a.heard[1];
-  EXPECT_EQ(std::vector<std::uint8_t>(two.payload.begin(), two.payload.begin() + two.length),
-            (std::vector<std::uint8_t>{16, 1, 0xB0, 0xB0, 0, 0, 0x02, 0x02, 0, 0,
-                                       COMMAND_SET_DATA, 6}));
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(two.payload.begin(), two.payload.begin() + two.length),
+      (std::vector<std::uint8_t>{16, 1, 0xB0, 0xB0, 0, 0, 0x02, 0x02, 0, 0, COMMAND_SET_DATA, 6}));
 }
 
 TEST(RfRoutes, RoutedReplyComesFromTheFirstHopAndBecomesTheLastGoodRoute) {
@@ -442,7 +458,8 @@ TEST(RfTrace, LinesOnlyWithASink) {
   b.Queue(kLoco, COMMAND_SAVE_CONFIGURATION, {1, 0});
   b.RunMs(100);
   ASSERT_GE(trace.lines.size(), 2u);
-  EXPECT_EQ(trace.lines[0], "RF Transmit Address = 00000101, Command = 36, Seq# = 1, Data=1,0,0,0 ");
+  EXPECT_EQ(trace.lines[0],
+            "RF Transmit Address = 00000101, Command = 36, Seq# = 1, Data=1,0,0,0 ");
   EXPECT_EQ(trace.lines[1], "ACK Address = 00000101, Cmd = 36, Seq# = 1\n");
 }
 

@@ -1,8 +1,9 @@
+#include "radio/usb_radio_interface.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "radio/usb_radio_interface.h"
 #include "radio_fixture.h"
 
 namespace zk::test {
@@ -96,8 +97,12 @@ TEST(UsbWriteData, ReportCountsAndPlacement) {
     std::vector<std::uint8_t> types;
   };
   const std::vector<Case> cases = {
-      {0, {0x05}},         {57, {0x05}},         {58, {0x04, 0x05}},
-      {119, {0x04, 0x05}}, {120, {0x04, 0x04, 0x05}}, {128, {0x04, 0x04, 0x05}},
+      {0, {0x05}},
+      {57, {0x05}},
+      {58, {0x04, 0x05}},
+      {119, {0x04, 0x05}},
+      {120, {0x04, 0x04, 0x05}},
+      {128, {0x04, 0x04, 0x05}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -155,8 +160,8 @@ TEST(UsbReadData, ReadCountsAndReassembly) {
     std::size_t length;
     int reads;
   };
-  for (const Case c : {Case{1, 1}, Case{57, 1}, Case{58, 2}, Case{121, 2}, Case{122, 3},
-                       Case{128, 3}}) {
+  for (const Case c :
+       {Case{1, 1}, Case{57, 1}, Case{58, 2}, Case{121, 2}, Case{122, 3}, Case{128, 3}}) {
     SCOPED_TRACE(c.length);
     InterfaceBench b;
     b.usb.UsbOpenInterface();

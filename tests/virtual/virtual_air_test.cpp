@@ -1,8 +1,8 @@
+#include "virtual/virtual_air.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "virtual/virtual_air.h"
 
 namespace zk::test {
 namespace {

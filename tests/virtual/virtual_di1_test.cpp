@@ -1,9 +1,9 @@
+#include "virtual/virtual_di1.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "virtual/virtual_di1.h"
 
 namespace zk::test {
 namespace {
@@ -94,7 +94,7 @@ TEST(VirtualDi1, ServesEachReceivedPacketOnceAtTheThreeOffsets) {
   EXPECT_EQ(in[64], 58);  // packet byte 62 = payload byte 57
   in = Exchange(d, Out(0x06, {57}));
   EXPECT_EQ(in[1], 122);
-  EXPECT_EQ(in[2], 59);   // packet byte 63
+  EXPECT_EQ(in[2], 59);  // packet byte 63
   in = Exchange(d, Out(0x06, {121}));
   EXPECT_EQ(in[2], 118);  // packet byte 122
   EXPECT_EQ(in[6], 122);  // packet byte 126 = payload byte 121, the last
