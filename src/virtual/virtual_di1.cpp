@@ -72,7 +72,8 @@ int VirtualDi1::Read(std::span<std::uint8_t> report, int /*timeoutMs*/) {
   replyReady_ = false;
   std::fill(report.begin(), report.end(), 0);
   std::copy_n(reply_.begin(), std::min(reply_.size(), report.size()), report.begin());
-  return static_cast<int>(std::min(report.size(), inputLength));
+  const std::size_t length = std::min(report.size(), inputLength);
+  return static_cast<int>(shortReads ? length - 1 : length);
 }
 
 void VirtualDi1::Record(std::span<const std::uint8_t> report) {

@@ -57,6 +57,7 @@ class VirtualDi1 final : public HidTransport, public AirRadio {
   bool silent = false;       // reads never answer
   bool stallWrites = false;  // writes never complete
   int failReadAfter = -1;    // reads after this many succeed time out (-1 never)
+  bool shortReads = false;   // input reports arrive one byte short
 
   // Observation.
   int liveHandles = 0;

@@ -74,6 +74,15 @@ TEST(UsbOpen, DeviceClaimingHugeReportsIsRefused) {
   }
 }
 
+TEST(UsbOpen, ShortReportsCountAsFailures) {
+  InterfaceBench b;
+  b.di1.shortReads = true;
+  b.usb.SetControllerAddress(4);
+  b.usb.UsbOpenInterface();
+  EXPECT_FALSE(b.usb.RadioInterfacePresent());
+  EXPECT_EQ(b.usb.ControllerAddress(), 4u);
+}
+
 TEST(UsbOpen, SilentDeviceNeverLeaksHandlesAndIsEnumeratedRarely) {
   InterfaceBench b;
   b.di1.silent = true;
