@@ -87,19 +87,22 @@ const std::map<std::string_view, std::function<void(Pen&)>>& Icons() {
          p.Dot(12, 7.5f, 1.3f);
        }},
       {"setup", [](Pen& p) {
-         // Gear: ring of teeth around a hub.
+         // Gear: eight square teeth around a rim and a hub.
          for (int i = 0; i < 8; ++i) {
            const float a = Rad(22.5f + 45.0f * static_cast<float>(i));
-           p.L(12 + 6.5f * std::cos(a), 12 - 6.5f * std::sin(a), 12 + 9.5f * std::cos(a),
-               12 - 9.5f * std::sin(a));
+           const float c = std::cos(a), s = std::sin(a);
+           p.c.Line(p.P(12 + 7.0f * c, 12 - 7.0f * s), p.P(12 + 9.6f * c, 12 - 9.6f * s), 3.4f * p.k,
+                    p.Ink());
          }
          p.Ring(12, 12, 6.5f);
-         p.Ring(12, 12, 2.5f);
+         p.Ring(12, 12, 2.4f);
        }},
       {"tools", [](Pen& p) {
-         // Open-ended spanner: a ring with its jaw towards the upper right.
-         p.Arc(15.5f, 8.5f, 5, 80, 370);
-         p.L(12, 12, 4, 20);
+         // Spanner: a thick handle and an open head with its jaw up and right.
+         p.w = 3.2f;
+         p.L(4.5f, 19.5f, 12.5f, 11.5f);
+         p.w = 3.0f;
+         p.Arc(15.5f, 8.5f, 4.2f, 95, 355);
        }},
       {"search", [](Pen& p) {
          p.Ring(10, 10, 6.5f);

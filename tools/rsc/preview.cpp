@@ -7,12 +7,14 @@
 
 #include "core/bytes.h"
 #include "core/frame_buffer.h"
+#include "icons.h"
 #include "platform/png_writer.h"
 #include "storage/file_system.h"
 #include "storage/storage_file.h"
 #include "storage/storage_image.h"
 #include "ui/draw.h"
 #include "ui/widget.h"
+#include "text.h"
 
 namespace zk::rsc {
 namespace {
@@ -229,6 +231,25 @@ void DrawTopic(Controller& c, const Layout& helpPage, const HelpFileSource& help
   }
 }
 
+// Every icon at the two sizes the pages use most, with its name.
+Canvas IconSheet(const Style& style) {
+  const auto names = IconNames();
+  const int columns = 8;
+  const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+  Canvas sheet(columns * 80, rows * 72, {1, 1, 1});
+  const Rgb ink = style.Colour("nav", "style.txt");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const float x = static_cast<float>(static_cast<int>(i) % columns * 80);
+    const float y = static_cast<float>(static_cast<int>(i) / columns * 72);
+    DrawIcon(sheet, names[i], x + 20, y + 26, 24, ink);
+    DrawIcon(sheet, names[i], x + 56, y + 26, 40, ink);
+    const std::string name(names[i]);
+    DrawText(sheet, 1, static_cast<int>(x) + (80 - TextWidth(1, name)) / 2, static_cast<int>(y) + 52, name,
+             style.Colour("ink-muted", "style.txt"));
+  }
+  return sheet;
+}
+
 }  // namespace
 
 void WritePreviews(const fs::path& folder, const fs::path& dataFolder, const std::vector<Layout>& layouts,
@@ -258,6 +279,7 @@ void WritePreviews(const fs::path& folder, const fs::path& dataFolder, const std
     Shot(topics / (help.topics[t].name + ".png"), *c);
   }
   for (const auto& [name, picture] : pictures) Png(folder / (name + ".png"), picture, true);
+  Png(folder / "icons.png", IconSheet(style), false);
   // The window pictures are 24-bit bitmaps: shown at full depth.
   Png(folder / "ZK-2 with blank screen area.png", DrawHandheld(style), false);
   Png(folder / "DI-1 Installed.png", DrawRadioInterface(style, true), false);
