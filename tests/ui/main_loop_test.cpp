@@ -157,6 +157,9 @@ TEST_F(UpdateRequiredTest, ShowsTheUpdateScreenAndStartsOnlyInsideTheBand) {
 
   Press(160, 50);
   EXPECT_FALSE(c_->Update.running);
+  // The touch still reached the page manager: the start page took it.
+  EXPECT_EQ(c_->Pages.RequestedPage, kPageMain);
+  EXPECT_EQ(Page(), kPageNone);
   Press(160, 51);
   EXPECT_TRUE(c_->Update.running);
   EXPECT_EQ(c_->OperationBusy, 1);

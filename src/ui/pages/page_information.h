@@ -39,6 +39,8 @@ class PageInformation final : public ControllerPage {
   // be broken gives no line at all.
   static void SplitLines(const char* message, std::array<Line, 3>& lines);
 
+  const char* Message() const { return message_.data(); }
+
   std::uint16_t MessageAnswer = 0;
   std::uint32_t MessageReturnPage = kPageMain;
 
