@@ -16,15 +16,17 @@ Style Style::Load(const std::filesystem::path& file) {
     if (s.Word(0) != "colour") s.Fail("expected 'colour NAME #rrggbb'");
     const std::string& hex = s.Word(2);
     if (hex.size() != 7 || hex[0] != '#') s.Fail("colour must be #rrggbb");
+    // Kept as the nearest 5-6-5 colour, so that flat areas of images and the
+    // fields the controller fills in the same colour match exactly.
     style.colours_[s.Word(1)] =
-        FromHex(static_cast<std::uint32_t>(ParseInt("0x" + hex.substr(1), s.where)));
+        From565(To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + hex.substr(1), s.where)))));
   }
   return style;
 }
 
 Rgb Style::Colour(const std::string& nameOrHex, const std::string& where) const {
   if (nameOrHex.size() == 7 && nameOrHex[0] == '#') {
-    return FromHex(static_cast<std::uint32_t>(ParseInt("0x" + nameOrHex.substr(1), where)));
+    return From565(To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + nameOrHex.substr(1), where)))));
   }
   const auto it = colours_.find(nameOrHex);
   if (it == colours_.end()) throw SourceError(where + ": unknown colour '" + nameOrHex + "'");

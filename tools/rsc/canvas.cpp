@@ -211,10 +211,25 @@ Canvas Canvas::Crop(int x, int y, int w, int h) const {
 }
 
 std::vector<std::uint16_t> Canvas::Pixels565() const {
+  // Ordered dithering hides the steps 5-6-5 words leave in gradients. Its
+  // offsets stay below half a step, so colours that 5-6-5 holds exactly (the
+  // palette, and so every flat area) come out unchanged.
+  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   std::vector<std::uint16_t> out;
   out.reserve(pixels_.size());
-  for (const Rgb& p : pixels_) out.push_back(To565(p));
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const float t = (static_cast<float>(kBayer[y % 4][x % 4]) + 0.5f) / 16.0f - 0.5f;
+      const Rgb p = At(x, y);
+      out.push_back(To565({p.r + t / 31.0f, p.g + t / 63.0f, p.b + t / 31.0f}));
+    }
+  }
   return out;
+}
+
+Rgb From565(std::uint16_t word) {
+  return {static_cast<float>(word & 0x1F) / 31.0f, static_cast<float>((word >> 5) & 0x3F) / 63.0f,
+          static_cast<float>(word >> 11) / 31.0f};
 }
 
 }  // namespace zk::rsc

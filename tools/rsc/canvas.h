@@ -19,6 +19,7 @@ Rgb Lighten(Rgb c, float t);
 Rgb Darken(Rgb c, float t);
 Rgb FromHex(std::uint32_t rrggbb);
 std::uint16_t To565(Rgb c);
+Rgb From565(std::uint16_t word);
 
 struct Point {
   float x = 0, y = 0;

@@ -93,12 +93,13 @@ struct Controller {
 void Png(const fs::path& file, const Canvas& c, bool as565) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(static_cast<std::size_t>(c.Width()) * c.Height() * 3);
+  const std::vector<std::uint16_t> words = as565 ? c.Pixels565() : std::vector<std::uint16_t>{};
   for (int y = 0; y < c.Height(); ++y) {
     for (int x = 0; x < c.Width(); ++x) {
       const Rgb p = c.At(x, y);
       std::uint8_t px[3];
       if (as565) {
-        ColourToRgb(To565(p), px);
+        ColourToRgb(words[static_cast<std::size_t>(y) * c.Width() + x], px);
       } else {
         for (int i = 0; i < 3; ++i) {
           const float v = std::clamp((&p.r)[i], 0.0f, 1.0f);
