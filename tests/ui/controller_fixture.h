@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/disk_files_linux.h"
 #include "support/fakes.h"
@@ -123,6 +125,29 @@ class ControllerFixture : public ::testing::Test {
       }
     }
     return true;
+  }
+
+  // Creates or replaces a file in the controller's file system.
+  void WriteStorageFile(const char* name, const char* type, const char* version,
+                        std::span<const std::uint8_t> data) {
+    FileSystem& fs = c_->Fs;
+    fs.FsServiceUntilIdle();
+    if (const int old = fs.FsFindFile(name); old >= 0) {
+      ASSERT_EQ(fs.FsDeleteFile(old), kFsOk);
+      fs.FsServiceUntilIdle();
+    }
+    std::vector<std::uint8_t> file(FileSystem::kHeaderWindow);
+    const int length = FileSystem::FsBuildHeader(file, name, type, version);
+    ASSERT_GT(length, 0);
+    file.resize(static_cast<std::size_t>(length));
+    file.insert(file.end(), data.begin(), data.end());
+    ASSERT_EQ(fs.FsCreateFile(static_cast<std::uint32_t>(file.size())), kFsOk);
+    fs.FsServiceUntilIdle();
+    for (std::size_t at = 0; at < file.size(); at += FileSystem::kMaxChunk) {
+      const std::size_t n = std::min<std::size_t>(FileSystem::kMaxChunk, file.size() - at);
+      ASSERT_EQ(fs.FsWriteFile(std::span(file).subspan(at, n)), kFsOk);
+      fs.FsServiceUntilIdle();
+    }
   }
 
   // Key cell i of the text keyboard.

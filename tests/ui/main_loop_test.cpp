@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
+
 #include "ui/controller_fixture.h"
 #include "ui/main_loop.h"
 
@@ -74,6 +76,32 @@ TEST_F(MainLoopTest, StartWithoutHardwareDescriptionUsesTheDefaults) {
   EXPECT_EQ(c_->Configuration.Brightness(), 65);
   EXPECT_TRUE(c_->Configuration.AutoPowerOff());
   EXPECT_EQ(Page(), kPageStart);
+}
+
+// Files from outside may lack their terminators: the texts stop at their fields.
+TEST_F(MainLoopTest, HardwareDescriptionAndConfigurationAreReadBounded) {
+  Start();
+  std::array<std::uint8_t, 20> hardware{};
+  hardware.fill(0x41);
+  PutU32(hardware, 0, 0x12345678);
+  WriteStorageFile("ZK-2 Hardware Description", "Hardware", "1", hardware);
+  std::array<std::uint8_t, 72> configuration{};
+  configuration.fill(0x42);
+  configuration[0] = 40;
+  WriteStorageFile("ZK-2 Configuration", "Configuration", "2", configuration);
+  Restart();
+  EXPECT_EQ(c_->Hardware.address, 0x12345678u);
+  EXPECT_STREQ(c_->Hardware.serial.data(), "AAAAAAAAA");
+  EXPECT_STREQ(c_->Hardware.hardwareVersion.data(), "AAAA");
+  EXPECT_EQ(c_->Configuration.Brightness(), 40);
+  EXPECT_EQ(std::strlen(c_->Configuration.Password()), 12u);
+  EXPECT_EQ(std::strlen(c_->Configuration.Name()), 31u);
+  EXPECT_EQ(c_->OwnInfo.record[0], 0x78);
+  EXPECT_STREQ(c_->OwnInfo.serial.data(), "AAAAAAAAA");
+  // The setup page shows them without reading past their fields.
+  c_->Pages.RequestedPage = kPageSetup;
+  RunMs(250);
+  EXPECT_EQ(Page(), kPageSetup);
 }
 
 TEST_F(MainLoopTest, ChargerFaultsAndBatteryIsCappedOneSecondAfterStart) {

@@ -79,26 +79,8 @@ class HelpPageTest : public test::ControllerFixture {
     secondLink_ = Record("KE PageHelp", 3);
   }
 
-  // Replaces "KE Help" in the controller's file system.
   void InstallHelp(const Bytes& data, const char* version = "1.0") {
-    FileSystem& fs = c_->Fs;
-    fs.FsServiceUntilIdle();
-    if (const int old = fs.FsFindFile("KE Help"); old >= 0) {
-      ASSERT_EQ(fs.FsDeleteFile(old), kFsOk);
-      fs.FsServiceUntilIdle();
-    }
-    Bytes file(FileSystem::kHeaderWindow);
-    const int length = FileSystem::FsBuildHeader(file, "KE Help", "Help", version);
-    ASSERT_GT(length, 0);
-    file.resize(static_cast<std::size_t>(length));
-    file.insert(file.end(), data.begin(), data.end());
-    ASSERT_EQ(fs.FsCreateFile(static_cast<std::uint32_t>(file.size())), kFsOk);
-    fs.FsServiceUntilIdle();
-    for (std::size_t at = 0; at < file.size(); at += FileSystem::kMaxChunk) {
-      const std::size_t n = std::min<std::size_t>(FileSystem::kMaxChunk, file.size() - at);
-      ASSERT_EQ(fs.FsWriteFile(std::span(file).subspan(at, n)), kFsOk);
-      fs.FsServiceUntilIdle();
-    }
+    WriteStorageFile("KE Help", "Help", version, data);
   }
 
   void ShowTopic(const char* topic) {

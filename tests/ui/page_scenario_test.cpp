@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ui/controller_fixture.h"
 
@@ -53,6 +54,30 @@ TEST_F(ScenarioTest, StartMainToolsAndBack) {
 
   TapButton(kTools, 3);
   EXPECT_EQ(Page(), kPageMain);
+}
+
+TEST_F(ScenarioTest, StartPictureStepsAfterThreeSecondsThenEveryTwo) {
+  Start();
+  const Widget picture = Record("KE PageStart", 0);
+  const auto snapshot = [&] {
+    std::vector<std::uint32_t> cells;
+    for (int y = picture.y; y < picture.y + picture.height; ++y) {
+      for (int x = picture.x; x < picture.x + picture.width; ++x) cells.push_back(Pixel(x, y));
+    }
+    return cells;
+  };
+  const auto first = snapshot();
+  RunMs(2750);
+  EXPECT_EQ(snapshot(), first);
+  RunMs(300);
+  const auto second = snapshot();
+  EXPECT_NE(second, first);
+  RunMs(2000);
+  const auto third = snapshot();
+  EXPECT_NE(third, second);
+  EXPECT_NE(third, first);
+  RunMs(2000);
+  EXPECT_EQ(snapshot(), first);
 }
 
 TEST_F(ScenarioTest, PressOnAButtonBorderDoesNothing) {
