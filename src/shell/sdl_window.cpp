@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "shell/input_mapping.h"
 #include "shell/orderly_stop.h"
@@ -60,35 +61,26 @@ class Window {
     return true;
   }
 
-  // Ticks every 10 ms and sleeps in between until the window is closed.
+  // Ticks every 10 ms and sleeps in between until the window is closed. Mouse
+  // input waits for the next tick, where the controller would see it anyway.
   void Run() {
-    Clock::time_point next = Clock::now() + kTick;
-    bool quit = false;
-    while (!quit) {
+    Clock::time_point next = Clock::now();
+    for (;;) {
+      std::this_thread::sleep_until(next);
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, MillisecondsUntil(next)) != 0) {
-        quit = Handle(event);
-        while (!quit && SDL_PollEvent(&event) != 0) quit = Handle(event);
-      }
-      const Clock::time_point now = Clock::now();
-      if (!quit && now >= next) {
-        if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Paint(*area);
-        next += kTick;
-        // Ticks missed while a box was open or the machine stalled are dropped,
-        // not caught up.
-        if (next <= now) next = now + kTick;
+      while (SDL_PollEvent(&event) != 0) {
+        if (Handle(event)) return;
       }
       if (host_.fullRepaint) PaintAll();
+      if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Paint(*area);
+      next += kTick;
+      // Ticks missed while a box was open or the machine stalled are dropped,
+      // not caught up.
+      if (const Clock::time_point now = Clock::now(); next <= now) next = now + kTick;
     }
   }
 
  private:
-  static int MillisecondsUntil(Clock::time_point next) {
-    const Clock::duration left = next - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-  }
-
   // True when the window was closed.
   bool Handle(const SDL_Event& event) {
     Controller& controller = simulator_.controller();

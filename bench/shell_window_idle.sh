@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# CPU use of the simulator window left idle, under a virtual X server.
+#   bench/shell_window_idle.sh [build folder] [seconds]
+set -euo pipefail
+build=${1:-build}
+seconds=${2:-30}
+work=$(mktemp -d)
+trap 'kill "${sim:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+
+"$build/bin/zk-simulator" --data-dir "$work/data" &
+sim=$!
+sleep 5  # start-up and the first import are not idle time
+
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$sim/stat"; }
+before=$(cpu)
+sleep "$seconds"
+after=$(cpu)
+awk -v used="$((after - before))" -v hz="$ticks" -v s="$seconds" \
+  'BEGIN { printf "idle window: %.2f %% of one core over %d s\n", 100 * used / hz / s, s }'
+
+kill -TERM "$sim"  # the window's close: the orderly stop with the save
+wait "$sim"
+sim=
