@@ -15,7 +15,6 @@ class Style {
   static Style Load(const std::filesystem::path& file);
   // A palette name or "#rrggbb".
   Rgb Colour(const std::string& nameOrHex, const std::string& where) const;
-  bool Has(const std::string& name) const { return colours_.contains(name); }
 
  private:
   std::map<std::string, Rgb> colours_;

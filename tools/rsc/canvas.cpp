@@ -194,12 +194,6 @@ void Canvas::FillPolygon(std::span<const Point> points, const Paint& paint, floa
   Shade(x0, y0, x1, y1, [v](float px, float py) { return SdPolygon(px, py, v); }, paint, alpha);
 }
 
-void Canvas::Paste(const Canvas& other, int x, int y) {
-  for (int j = 0; j < other.height_; ++j) {
-    for (int i = 0; i < other.width_; ++i) Set(x + i, y + j, other.At(i, j));
-  }
-}
-
 Canvas Canvas::Crop(int x, int y, int w, int h) const {
   Canvas out(w, h, {1, 1, 1});
   for (int j = 0; j < h; ++j) {

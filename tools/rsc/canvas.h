@@ -63,8 +63,6 @@ class Canvas {
   void Polyline(std::span<const Point> points, float width, const Paint& paint);
   void FillPolygon(std::span<const Point> points, const Paint& paint, float alpha = 1.0f);
 
-  // Copies another canvas in at (x, y).
-  void Paste(const Canvas& other, int x, int y);
   Canvas Crop(int x, int y, int w, int h) const;
 
   std::vector<std::uint16_t> Pixels565() const;

@@ -58,7 +58,6 @@ FieldRecord Field(const Statement& s, const Style& style, bool bar) {
   f.flags = Flags(s);
   f.foreground = To565(style.Colour(s.Key("fg", "ink"), s.where));
   f.background = To565(style.Colour(s.Key("bg", "page"), s.where));
-  f.role = s.comment;
   f.where = s.where;
   if (bar) {
     f.fontOrMaximum = s.KeyInt("max", 0);
@@ -96,7 +95,6 @@ Layout ReadLayout(const std::filesystem::path& file, const Style& style) {
       layout.name = s.Word(1);
     } else if (what == "image") {
       LayoutImage image;
-      image.number = s.Int(1);
       image.where = s.where;
       if (s.Word(2) == "alias") {
         image.aliasOf = s.Int(3);
@@ -105,9 +103,9 @@ Layout ReadLayout(const std::filesystem::path& file, const Style& style) {
         ParseSize(s, s.Word(3), w, h);
         image.picture = MakeImage(s, s.Word(2), w, h, style);
       }
-      Place(layout.images, image.number, std::move(image), s, "image");
+      Place(layout.images, s.Int(1), std::move(image), s, "image");
     } else if (what == "button") {
-      ButtonRecord b{s.Int(2), s.Int(3), s.Int(4), s.Int(5), 0, 0, s.where, s.comment};
+      ButtonRecord b{s.Int(2), s.Int(3), s.Int(4), s.Int(5), 0, 0, s.where};
       const std::string& source = s.Word(6);
       if (source == "own") {
         b.source = 0;

@@ -13,7 +13,6 @@
 namespace zk::rsc {
 
 struct LayoutImage {
-  int number = 0;
   int aliasOf = -1;  // another entry's number, sharing its pixels
   std::optional<Canvas> picture;
   std::string where;
@@ -24,7 +23,6 @@ struct ButtonRecord {
   int source = 0;  // 0 own file, 1 "KE Common", 2 "KE Buttons"
   int image = 0;
   std::string where;
-  std::string role;
 };
 
 struct FieldRecord {
@@ -33,7 +31,6 @@ struct FieldRecord {
   int flags = 0;
   std::uint16_t foreground = 0, background = 0;
   std::string sample;  // the longest text the field shows, for the preview
-  std::string role;
   std::string where;
 };
 

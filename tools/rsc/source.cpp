@@ -45,15 +45,14 @@ void ParseSize(const Statement& s, const std::string& text, int& w, int& h) {
 
 namespace {
 
-// Splits one logical line into tokens; returns the comment separately.
+// Splits one logical line into tokens, dropping its comment.
 // A token that starts with a quote is always a plain word, even when it holds '='.
 struct Token {
   std::string text;
   bool literal = false;
 };
 
-std::vector<Token> Tokens(const std::string& line, const std::string& where,
-                          std::string& comment) {
+std::vector<Token> Tokens(const std::string& line, const std::string& where) {
   std::vector<Token> tokens;
   std::string current;
   bool quoted = false;
@@ -72,8 +71,6 @@ std::vector<Token> Tokens(const std::string& line, const std::string& where,
       quoted = true;
       inToken = true;
     } else if (c == '#' && !inToken && (i + 1 >= line.size() || line[i + 1] == ' ' || tokens.empty())) {
-      comment = line.substr(i + 1);
-      while (!comment.empty() && comment.front() == ' ') comment.erase(0, 1);
       break;
     } else if (c == ' ' || c == '\t' || c == '\r') {
       if (inToken) tokens.push_back({current, literal});
@@ -110,7 +107,7 @@ std::vector<Statement> ReadSource(const std::filesystem::path& file) {
     pending += line;
     Statement s;
     s.where = file.filename().string() + ":" + std::to_string(first);
-    for (Token& token : Tokens(pending, s.where, s.comment)) {
+    for (Token& token : Tokens(pending, s.where)) {
       const auto eq = token.text.find('=');
       if (!token.literal && eq != std::string::npos && eq > 0) {
         s.keys[token.text.substr(0, eq)] = token.text.substr(eq + 1);

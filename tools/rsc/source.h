@@ -14,13 +14,12 @@ class SourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One statement of a text source: positional words, key=value pairs and the
-// trailing comment (which the layout sources use to say a record's role).
+// One statement of a text source: positional words and key=value pairs. The
+// comment after it (where layout sources say a record's role) is for people.
 struct Statement {
   std::string where;  // "file:line"
   std::vector<std::string> words;
   std::map<std::string, std::string> keys;
-  std::string comment;
 
   const std::string& Word(std::size_t i) const;
   int Int(std::size_t i) const;
