@@ -209,6 +209,19 @@ TEST_F(ResourceImportTest, ResourcesInTheDataFolderWinOverTheProgramsOwn) {
   EXPECT_EQ(Stored(Find("KE PageMain")), Resource("KE PageMain", 100, 0x02));
 }
 
+TEST_F(ResourceImportTest, TheProgramsResourcesAreBesideItOrInTheInstalledShareFolder) {
+  const fs::path build = temp.path() / "build" / "bin";
+  const fs::path installed = temp.path() / "usr" / "bin";
+  fs::create_directories(build / "resources");
+  fs::create_directories(installed);
+  fs::create_directories(installed.parent_path() / "share" / "zk-simulator" / "resources");
+  EXPECT_EQ(ProgramResourceFolder(build), build / "resources");
+  EXPECT_EQ(ProgramResourceFolder(installed),
+            installed.parent_path() / "share" / "zk-simulator" / "resources");
+  EXPECT_TRUE(ProgramResourceFolder(temp.path() / "nowhere").empty());
+  EXPECT_TRUE(ProgramResourceFolder({}).empty());
+}
+
 TEST_F(ResourceImportTest, UploadsAreImportedDeletedAndTheFolderRemovedOnAFreshStart) {
   WriteDisk(Upload() / "Sound.snd", Resource("Sound", 7000));
   WriteDisk(Upload() / std::string(250, 'n'), Resource("Long", 10));
