@@ -74,9 +74,7 @@ struct LayoutView {
     for (int i = 0; i < 4; ++i) offsets[i] = data.size() >= 16 ? GetU32(data, 4 * i) : 0xFFFFFFFF;
   }
   bool Fits(std::uint64_t at, std::uint64_t length) const { return at + length <= data.size(); }
-  int Count(int table) const {
-    return Fits(offsets[table], 2) ? GetU16(data, offsets[table]) : -1;
-  }
+  int Count(int table) const { return Fits(offsets[table], 2) ? GetU16(data, offsets[table]) : -1; }
   // Records that lie wholly inside the file.
   int Records(int table) const {
     const std::size_t size = table == 1 ? 11 : 16;
@@ -273,7 +271,8 @@ TEST_F(DataFolderTest, HelpFileHoldsTheTopicsOfTheHelpButtonsAndItsLinksResolve)
   ASSERT_LE(2u + 36u * n, data.size());
   auto text = [&](std::size_t at) {
     std::string s;
-    for (std::size_t i = at; i < at + 32 && i < data.size() && data[i] != 0; ++i) s += static_cast<char>(data[i]);
+    for (std::size_t i = at; i < at + 32 && i < data.size() && data[i] != 0; ++i)
+      s += static_cast<char>(data[i]);
     return s;
   };
   std::set<std::string> names;

@@ -47,8 +47,9 @@ class RscSourceTest : public ::testing::Test {
     const char* bin = std::getenv("ZK_BUILD_BIN");
     const fs::path tool = fs::path(bin != nullptr ? bin : "bin") / "zk-rsc";
     const fs::path log = temp.path() / "log";
-    const std::string command = "\"" + tool.string() + "\" --source \"" + src.string() + "\" --out \"" +
-                                (temp.path() / "out").string() + "\" 2> \"" + log.string() + "\"";
+    const std::string command = "\"" + tool.string() + "\" --source \"" + src.string() +
+                                "\" --out \"" + (temp.path() / "out").string() + "\" 2> \"" +
+                                log.string() + "\"";
     const int status = std::system(command.c_str());
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
@@ -62,8 +63,9 @@ class RscSourceTest : public ::testing::Test {
 
 TEST_F(RscSourceTest, ValidSourcesBuildTheirFiles) {
   ASSERT_EQ(Run("", ""), 0) << errors;
-  for (const char* file : {"KE PageHelp.rsc", "KE Help.rsc", "DA-1.img", "ZK-2 with blank screen area.bmp",
-                           "DI-1 Installed.bmp", "DI-1 Not Installed.bmp"}) {
+  for (const char* file :
+       {"KE PageHelp.rsc", "KE Help.rsc", "DA-1.img", "ZK-2 with blank screen area.bmp",
+        "DI-1 Installed.bmp", "DI-1 Not Installed.bmp"}) {
     EXPECT_TRUE(fs::exists(temp.path() / "out" / file)) << file;
   }
 }
@@ -85,8 +87,10 @@ TEST_F(RscSourceTest, FaultsAreRefusedWithTheirPlace) {
       {"layouts/help.txt", head + "image 1 alias 5\n", "alias"},
       {"layouts/help.txt", "layout \"KE PageHelp\"\nimage 0 button 92x34 style=nav icon=nothing\n",
        "help.txt:2: unknown icon 'nothing'"},
-      {"layouts/help.txt", head + "field 0 0 0 20 19 sample=\"Far too long\"\n", "wider than the field"},
-      {"layouts/help.txt", head + "field 0 0 0 200 10 font=medium sample=\"A\"\n", "as high as its font"},
+      {"layouts/help.txt", head + "field 0 0 0 20 19 sample=\"Far too long\"\n",
+       "wider than the field"},
+      {"layouts/help.txt", head + "field 0 0 0 200 10 font=medium sample=\"A\"\n",
+       "as high as its font"},
       {"layouts/help.txt", head + "bar 0 0 0 20 9\n", "max="},
       {"layouts/help.txt", head + "image 1 picture 400x10 art=busy\n", "within 320"},
       {"help.txt", "topic A \"Alpha\"\n  link Z\n", "unknown topic 'Z'"},

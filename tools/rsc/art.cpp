@@ -18,15 +18,16 @@ Style Style::Load(const std::filesystem::path& file) {
     if (hex.size() != 7 || hex[0] != '#') s.Fail("colour must be #rrggbb");
     // Kept as the nearest 5-6-5 colour, so that flat areas of images and the
     // fields the controller fills in the same colour match exactly.
-    style.colours_[s.Word(1)] =
-        From565(To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + hex.substr(1), s.where)))));
+    style.colours_[s.Word(1)] = From565(
+        To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + hex.substr(1), s.where)))));
   }
   return style;
 }
 
 Rgb Style::Colour(const std::string& nameOrHex, const std::string& where) const {
   if (nameOrHex.size() == 7 && nameOrHex[0] == '#') {
-    return From565(To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + nameOrHex.substr(1), where)))));
+    return From565(
+        To565(FromHex(static_cast<std::uint32_t>(ParseInt("0x" + nameOrHex.substr(1), where)))));
   }
   const auto it = colours_.find(nameOrHex);
   if (it == colours_.end()) throw SourceError(where + ": unknown colour '" + nameOrHex + "'");
@@ -41,14 +42,17 @@ struct Ctx {
   const Statement& s;
   const Style& style;
   Rgb C(const std::string& name) const { return style.Colour(name, s.where); }
-  Rgb Key(const std::string& key, const std::string& fallback) const { return C(s.Key(key, fallback)); }
+  Rgb Key(const std::string& key, const std::string& fallback) const {
+    return C(s.Key(key, fallback));
+  }
 };
 
 // The one button shape: rounded, a gentle top-to-bottom gradient, a darker
 // rim, a light bevel along the top and a soft shadow line underneath.
 void ButtonShape(Canvas& c, float x, float y, float w, float h, Rgb face, bool pressed = false) {
   const float faceH = h - 1.5f;
-  c.FillRoundRect(x + 0.5f, y + 1.5f, w - 1.0f, faceH, kRadius, Solid({0.55f, 0.58f, 0.62f}), 0.45f);
+  c.FillRoundRect(x + 0.5f, y + 1.5f, w - 1.0f, faceH, kRadius, Solid({0.55f, 0.58f, 0.62f}),
+                  0.45f);
   const Rgb top = pressed ? Darken(face, 0.12f) : Lighten(face, 0.16f);
   const Rgb bottom = pressed ? Lighten(face, 0.04f) : Darken(face, 0.12f);
   c.FillRoundRect(x, y, w, faceH, kRadius, Vertical(y, top, y + faceH, bottom));
@@ -65,7 +69,8 @@ int Font(const Ctx& k, const std::string& fallback) {
   return font;
 }
 
-void Icon(Canvas& c, const Ctx& k, const std::string& name, float cx, float cy, float size, Rgb ink) {
+void Icon(Canvas& c, const Ctx& k, const std::string& name, float cx, float cy, float size,
+          Rgb ink) {
   if (!DrawIcon(c, name, cx, cy, size, ink)) k.s.Fail("unknown icon '" + name + "'");
 }
 
@@ -77,7 +82,8 @@ void IconAndCaption(Canvas& c, const Ctx& k, float x, float y, float w, float h,
   const int textW = TextWidth(font, caption);
   const int textH = FontHeight(font);
   const bool stacked = !icon.empty() && !caption.empty() && h >= 56;
-  float iconSize = static_cast<float>(k.s.KeyInt("icon-size", stacked ? 30 : std::min(22, static_cast<int>(h) - 10)));
+  float iconSize = static_cast<float>(
+      k.s.KeyInt("icon-size", stacked ? 30 : std::min(22, static_cast<int>(h) - 10)));
   if (caption.empty() && !k.s.Has("icon-size")) iconSize = std::min(h - 10.0f, 30.0f);
   if (stacked) {
     const float total = iconSize + 4.0f + static_cast<float>(textH);
@@ -100,7 +106,8 @@ void IconAndCaption(Canvas& c, const Ctx& k, float x, float y, float w, float h,
     // Glyph cells carry descender room below the baseline: sit the text a
     // pixel lower than the cell's centre so capitals look centred.
     DrawText(c, font, static_cast<int>(std::lround(cx)),
-             static_cast<int>(std::lround(midY - static_cast<float>(textH) / 2.0f + 1.0f)), caption, ink);
+             static_cast<int>(std::lround(midY - static_cast<float>(textH) / 2.0f + 1.0f)), caption,
+             ink);
   }
 }
 
@@ -116,7 +123,8 @@ Canvas Button(const Ctx& k, int w, int h) {
 }
 
 // An inset field: where typed or changing text is shown.
-void WellShape(Canvas& c, float x, float y, float w, float h, const Style& st, const std::string& where) {
+void WellShape(Canvas& c, float x, float y, float w, float h, const Style& st,
+               const std::string& where) {
   const Rgb fill = st.Colour("well", where);
   c.FillRoundRect(x, y, w, h, 4.0f, Solid(fill));
   c.StrokeRoundRect(x, y, w, h, 4.0f, 1.0f, Solid(st.Colour("well-edge", where)));
@@ -138,7 +146,8 @@ Canvas Well(const Ctx& k, int w, int h) {
 Canvas Row(const Ctx& k, int w, int h) {
   Canvas c(w, h, k.Key("bg", "page"));
   const float split = static_cast<float>(k.s.KeyInt("split", w / 3));
-  WellShape(c, split - 8, 1, static_cast<float>(w) - split + 8, static_cast<float>(h) - 2.5f, k.style, k.s.where);
+  WellShape(c, split - 8, 1, static_cast<float>(w) - split + 8, static_cast<float>(h) - 2.5f,
+            k.style, k.s.where);
   ButtonShape(c, 0, 0, split, static_cast<float>(h), k.Key("style", "nav"));
   IconAndCaption(c, k, 0, 0, split, static_cast<float>(h), k.Key("ink", "on-dark"));
   return c;
@@ -153,8 +162,8 @@ Canvas Band(const Ctx& k, int w, int h) {
   c.FillRect(0, static_cast<float>(h) - 2, static_cast<float>(w), 2, Solid(k.C("accent")));
   if (k.s.Has("caption")) {
     const int font = Font(k, "medium");
-    DrawText(c, font, k.s.KeyInt("text-x", 8), (h - 2 - FontHeight(font)) / 2 + 1, k.s.Key("caption"),
-             k.C("on-dark"));
+    DrawText(c, font, k.s.KeyInt("text-x", 8), (h - 2 - FontHeight(font)) / 2 + 1,
+             k.s.Key("caption"), k.C("on-dark"));
   }
   return c;
 }
@@ -165,7 +174,8 @@ Canvas Symbol(const Ctx& k, int w, int h) {
   if (k.s.Has("disc")) {
     const Rgb disc = k.Key("disc", "nav");
     const float r = std::min(w, h) / 2.0f - 0.5f;
-    c.FillCircle(w / 2.0f, h / 2.0f, r, Vertical(0, Lighten(disc, 0.15f), static_cast<float>(h), Darken(disc, 0.1f)));
+    c.FillCircle(w / 2.0f, h / 2.0f, r,
+                 Vertical(0, Lighten(disc, 0.15f), static_cast<float>(h), Darken(disc, 0.1f)));
   }
   Icon(c, k, k.s.Key("icon"), w / 2.0f, h / 2.0f, size, k.Key("ink", "ink"));
   return c;
@@ -273,22 +283,36 @@ void StartFrame(Canvas& c, const Ctx& k, int frame) {
 }
 
 // Letters of the product's name, drawn as strokes so the logo scales cleanly.
-void Wordmark(Canvas& c, std::string_view text, float x, float y, float h, float stroke, const Paint& ink) {
+void Wordmark(Canvas& c, std::string_view text, float x, float y, float h, float stroke,
+              const Paint& ink) {
   const float w = h * 0.62f;
   for (char ch : text) {
     auto P = [&](float u, float v) { return Point{x + u * w, y + v * h}; };
     std::vector<std::vector<Point>> strokes;
     switch (ch) {
-      case 'Z': strokes = {{P(0, 0), P(1, 0), P(0, 1), P(1, 1)}}; break;
-      case 'K': strokes = {{P(0, 0), P(0, 1)}, {P(1, 0), P(0.05f, 0.58f)}, {P(0.36f, 0.42f), P(1, 1)}}; break;
-      case '-': strokes = {{P(0.1f, 0.56f), P(0.7f, 0.56f)}}; break;
-      case 'D': strokes = {{P(0, 0), P(0.55f, 0), P(1, 0.3f), P(1, 0.7f), P(0.55f, 1), P(0, 1), P(0, 0)}}; break;
-      case 'I': strokes = {{P(0.3f, 0), P(0.3f, 1)}}; break;
-      case '1': strokes = {{P(0.1f, 0.25f), P(0.55f, 0), P(0.55f, 1)}}; break;
+      case 'Z':
+        strokes = {{P(0, 0), P(1, 0), P(0, 1), P(1, 1)}};
+        break;
+      case 'K':
+        strokes = {{P(0, 0), P(0, 1)}, {P(1, 0), P(0.05f, 0.58f)}, {P(0.36f, 0.42f), P(1, 1)}};
+        break;
+      case '-':
+        strokes = {{P(0.1f, 0.56f), P(0.7f, 0.56f)}};
+        break;
+      case 'D':
+        strokes = {{P(0, 0), P(0.55f, 0), P(1, 0.3f), P(1, 0.7f), P(0.55f, 1), P(0, 1), P(0, 0)}};
+        break;
+      case 'I':
+        strokes = {{P(0.3f, 0), P(0.3f, 1)}};
+        break;
+      case '1':
+        strokes = {{P(0.1f, 0.25f), P(0.55f, 0), P(0.55f, 1)}};
+        break;
       case '2': {
         std::vector<Point> s;
         for (int i = 0; i <= 12; ++i) {
-          const float a = std::numbers::pi_v<float> * (1.0f - static_cast<float>(i) / 12.0f * 1.25f);
+          const float a =
+              std::numbers::pi_v<float> * (1.0f - static_cast<float>(i) / 12.0f * 1.25f);
           s.push_back(P(0.5f + 0.5f * std::cos(a), 0.3f - 0.3f * std::sin(a)));
         }
         s.push_back(P(0, 1));
@@ -296,7 +320,8 @@ void Wordmark(Canvas& c, std::string_view text, float x, float y, float h, float
         strokes = {s};
         break;
       }
-      default: break;
+      default:
+        break;
     }
     for (const auto& s : strokes) c.Polyline(s, stroke, ink);
     x += (ch == 'I' || ch == '1' ? w * 0.7f : ch == '-' ? w * 0.85f : w * 1.25f);
@@ -336,7 +361,8 @@ void Handset(Canvas& c, const Ctx& k, float x, float y, float s) {
   c.FillRoundRect(x, y, 44 * s, 74 * s, 8 * s, Vertical(y, Lighten(body, 0.2f), y + 74 * s, body));
   c.FillRoundRect(x + 5 * s, y + 12 * s, 34 * s, 26 * s, 2 * s, Solid(k.C("band")));
   c.FillRect(x + 5 * s, y + 12 * s, 34 * s, 4 * s, Solid(k.C("accent")));
-  c.FillCircle(x + 22 * s, y + 54 * s, 11 * s, Vertical(y + 43 * s, Lighten(body, 0.45f), y + 65 * s, body));
+  c.FillCircle(x + 22 * s, y + 54 * s, 11 * s,
+               Vertical(y + 43 * s, Lighten(body, 0.45f), y + 65 * s, body));
   c.StrokeCircle(x + 22 * s, y + 54 * s, 11 * s, 1.2f, Solid(Darken(body, 0.4f)));
   c.FillCircle(x + 34 * s, y + 6 * s, 2.6f * s, Solid(Lighten(body, 0.5f)));
 }
@@ -359,7 +385,8 @@ void ProductLocomotive(Canvas& c, const Ctx& k) {
   c.FillRoundRect(178, 27, 14, 12, 2, Solid(Lighten(k.C("well"), 0.3f)));
   c.FillRoundRect(196, 27, 12, 12, 2, Solid(Lighten(k.C("well"), 0.3f)));
   c.FillRect(28, 52, 186, 4, Solid(k.C("accent")));
-  for (int i = 0; i < 6; ++i) c.FillRect(40.0f + 20.0f * static_cast<float>(i), 37, 10, 10, Solid(Darken(body, 0.2f)));
+  for (int i = 0; i < 6; ++i)
+    c.FillRect(40.0f + 20.0f * static_cast<float>(i), 37, 10, 10, Solid(Darken(body, 0.2f)));
   c.FillRoundRect(20, 66, 202, 6, 2, Solid(dark));
   for (float wx : {50.0f, 78.0f, 164.0f, 192.0f}) {
     c.FillCircle(wx, 76, 8, Solid({0.2f, 0.21f, 0.23f}));
@@ -415,7 +442,8 @@ const std::map<std::string, std::function<void(Canvas&, const Ctx&)>>& Pictures(
       {"battery-empty", [](Canvas& c, const Ctx& k) { Battery(c, k, true); }},
       {"link-ok", [](Canvas& c, const Ctx& k) { SignalBars(c, k, 4, k.C("on-light"), false); }},
       {"link-lost", [](Canvas& c, const Ctx& k) { SignalBars(c, k, 0, {}, true); }},
-      {"link-connecting", [](Canvas& c, const Ctx& k) { SignalBars(c, k, 2, k.C("accent"), false); }},
+      {"link-connecting",
+       [](Canvas& c, const Ctx& k) { SignalBars(c, k, 2, k.C("accent"), false); }},
       {"lamp-on", [](Canvas& c, const Ctx& k) { Lamp(c, k, true); }},
       {"lamp-off", [](Canvas& c, const Ctx& k) { Lamp(c, k, false); }},
       {"busy", Busy},
@@ -484,18 +512,26 @@ void Knob(Canvas& c, const Body& b, float cx, float cy, float r) {
     c.Line(p0, p1, 1.4f, Solid(Darken(metal, 0.45f)), 0.7f);
   }
   const float inner = r - 10;
-  c.FillCircle(cx, cy, inner, Vertical(cy - inner, Darken(metal, 0.2f), cy + inner, Lighten(metal, 0.2f)));
+  c.FillCircle(cx, cy, inner,
+               Vertical(cy - inner, Darken(metal, 0.2f), cy + inner, Lighten(metal, 0.2f)));
   c.StrokeCircle(cx, cy, inner, 1.2f, Solid(Lighten(metal, 0.45f)), 0.8f);
   // Up and down marks on the cap, in the halves the mouse turns it with.
   const Rgb mark = b.C("on-dark");
   const float s = 13;
-  c.FillPolygon(std::vector<Point>{{cx, cy - 44 - s}, {cx + s, cy - 44 + s * 0.4f}, {cx - s, cy - 44 + s * 0.4f}}, Solid(mark));
-  c.FillPolygon(std::vector<Point>{{cx, cy + 44 + s}, {cx + s, cy + 44 - s * 0.4f}, {cx - s, cy + 44 - s * 0.4f}}, Solid(mark));
+  c.FillPolygon(
+      std::vector<Point>{
+          {cx, cy - 44 - s}, {cx + s, cy - 44 + s * 0.4f}, {cx - s, cy - 44 + s * 0.4f}},
+      Solid(mark));
+  c.FillPolygon(
+      std::vector<Point>{
+          {cx, cy + 44 + s}, {cx + s, cy + 44 - s * 0.4f}, {cx - s, cy + 44 - s * 0.4f}},
+      Solid(mark));
   // A finger dimple in the middle of the cap.
   c.FillCircle(cx, cy, 9, Vertical(cy - 9, Darken(metal, 0.3f), cy + 9, Lighten(metal, 0.25f)));
 }
 
-void RoundKey(Canvas& c, const Body& b, float cx, float cy, float r, const char* icon, float iconSize) {
+void RoundKey(Canvas& c, const Body& b, float cx, float cy, float r, const char* icon,
+              float iconSize) {
   const Rgb key = b.C("key-face");
   c.FillCircle(cx, cy + 1.5f, r + 3, Solid({0, 0, 0}), 0.3f);
   c.FillCircle(cx, cy, r + 2, Solid(Darken(b.C("body"), 0.35f)));
@@ -541,7 +577,8 @@ Canvas DrawHandheld(const Style& style) {
   c.FillRoundRect(10, 14, 384, 654, 50, Solid({0, 0, 0}), 0.25f);
   c.FillRoundRect(6, 6, 388, 656, 48, Vertical(6, Lighten(body, 0.18f), 662, Darken(body, 0.2f)));
   c.StrokeRoundRect(6, 6, 388, 656, 48, 1.5f, Solid(Lighten(body, 0.35f)), 0.7f);
-  c.FillRoundRect(16, 16, 368, 636, 40, Vertical(16, Lighten(body, 0.08f), 652, Darken(body, 0.1f)));
+  c.FillRoundRect(16, 16, 368, 636, 40,
+                  Vertical(16, Lighten(body, 0.08f), 652, Darken(body, 0.1f)));
   // Bezel around the touch screen.
   const Rgb bezel = b.C("bezel");
   c.FillRoundRect(29, 106, 348, 268, 12, Solid(Lighten(bezel, 0.25f)));
@@ -553,7 +590,8 @@ Canvas DrawHandheld(const Style& style) {
   c.FillCircle(200, 40, 3, Solid(b.C("on-light")));
   c.FillCircle(200, 40, 6, Solid(b.C("on-light")), 0.2f);
   for (int i = 0; i < 5; ++i) {
-    c.FillRoundRect(168.0f + static_cast<float>(i) * 14.0f, 66, 8, 26, 4, Solid(Darken(body, 0.45f)));
+    c.FillRoundRect(168.0f + static_cast<float>(i) * 14.0f, 66, 8, 26, 4,
+                    Solid(Darken(body, 0.45f)));
   }
   RoundKey(c, b, 285, 75, 21, "home", 24);
   // Speed knob across the up and down areas, with a scale around it.
@@ -563,15 +601,16 @@ Canvas DrawHandheld(const Style& style) {
     const float a = (-120.0f + 12.0f * static_cast<float>(i)) * std::numbers::pi_v<float> / 180.0f;
     const float r0 = 97;
     const float r1 = i % 5 == 0 ? 106.0f : 102.0f;
-    c.Line({kx + r0 * std::sin(a), ky - r0 * std::cos(a)}, {kx + r1 * std::sin(a), ky - r1 * std::cos(a)}, 2.0f,
-           Solid(Lighten(body, 0.45f)));
+    c.Line({kx + r0 * std::sin(a), ky - r0 * std::cos(a)},
+           {kx + r1 * std::sin(a), ky - r1 * std::cos(a)}, 2.0f, Solid(Lighten(body, 0.45f)));
   }
   Knob(c, b, kx, ky, 82);
   // Upload key in the lower left corner.
   RoundKey(c, b, 44, 626, 18, "upload", 20);
   // Socket cover of the radio interface; the radio picture is drawn on it.
   c.FillRoundRect(kRadioPictureX + 8, kRadioPictureY + 8, 74, 52, 10, Solid(Darken(body, 0.3f)));
-  c.StrokeRoundRect(kRadioPictureX + 8, kRadioPictureY + 8, 74, 52, 10, 1.0f, Solid(Lighten(body, 0.25f)), 0.6f);
+  c.StrokeRoundRect(kRadioPictureX + 8, kRadioPictureY + 8, 74, 52, 10, 1.0f,
+                    Solid(Lighten(body, 0.25f)), 0.6f);
   RadioBadge(c, b, false);
   return c;
 }

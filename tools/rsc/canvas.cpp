@@ -9,8 +9,12 @@ namespace zk::rsc {
 Rgb Mix(Rgb a, Rgb b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Rgb Lighten(Rgb c, float t) { return Mix(c, {1, 1, 1}, t); }
-Rgb Darken(Rgb c, float t) { return Mix(c, {0, 0, 0}, t); }
+Rgb Lighten(Rgb c, float t) {
+  return Mix(c, {1, 1, 1}, t);
+}
+Rgb Darken(Rgb c, float t) {
+  return Mix(c, {0, 0, 0}, t);
+}
 
 Rgb FromHex(std::uint32_t rrggbb) {
   return {static_cast<float>((rrggbb >> 16) & 0xFF) / 255.0f,
@@ -53,8 +57,7 @@ void Canvas::Blend(int x, int y, Rgb c, float alpha) {
 }
 
 void Canvas::Shade(float x0, float y0, float x1, float y1,
-                   const std::function<float(float, float)>& sdf, const Paint& paint,
-                   float alpha) {
+                   const std::function<float(float, float)>& sdf, const Paint& paint, float alpha) {
   const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
   const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
   const int ix1 = std::min(width_ - 1, static_cast<int>(std::ceil(x1)) + 1);
@@ -107,34 +110,37 @@ void Canvas::FillRect(float x, float y, float w, float h, const Paint& paint) {
 
 void Canvas::FillRoundRect(float x, float y, float w, float h, float r, const Paint& paint,
                            float alpha) {
-  Shade(x, y, x + w, y + h, [=](float px, float py) { return SdRoundRect(px, py, x, y, w, h, r); },
-        paint, alpha);
+  Shade(
+      x, y, x + w, y + h, [=](float px, float py) { return SdRoundRect(px, py, x, y, w, h, r); },
+      paint, alpha);
 }
 
 void Canvas::StrokeRoundRect(float x, float y, float w, float h, float r, float width,
                              const Paint& paint, float alpha) {
   // The stroke is centred half a width inside the rectangle's edge.
   const float half = width / 2;
-  Shade(x, y, x + w, y + h,
-        [=](float px, float py) {
-          return std::abs(SdRoundRect(px, py, x + half, y + half, w - width, h - width,
-                                      r - half)) -
-                 half;
-        },
-        paint, alpha);
+  Shade(
+      x, y, x + w, y + h,
+      [=](float px, float py) {
+        return std::abs(SdRoundRect(px, py, x + half, y + half, w - width, h - width, r - half)) -
+               half;
+      },
+      paint, alpha);
 }
 
 void Canvas::FillCircle(float cx, float cy, float r, const Paint& paint, float alpha) {
-  Shade(cx - r, cy - r, cx + r, cy + r,
-        [=](float px, float py) { return std::hypot(px - cx, py - cy) - r; }, paint, alpha);
+  Shade(
+      cx - r, cy - r, cx + r, cy + r,
+      [=](float px, float py) { return std::hypot(px - cx, py - cy) - r; }, paint, alpha);
 }
 
 void Canvas::StrokeCircle(float cx, float cy, float r, float width, const Paint& paint,
                           float alpha) {
   const float e = r + width;
-  Shade(cx - e, cy - e, cx + e, cy + e,
-        [=](float px, float py) { return std::abs(std::hypot(px - cx, py - cy) - r) - width / 2; },
-        paint, alpha);
+  Shade(
+      cx - e, cy - e, cx + e, cy + e,
+      [=](float px, float py) { return std::abs(std::hypot(px - cx, py - cy) - r) - width / 2; },
+      paint, alpha);
 }
 
 void Canvas::Arc(float cx, float cy, float r, float a0, float a1, float width, const Paint& paint) {
@@ -142,23 +148,25 @@ void Canvas::Arc(float cx, float cy, float r, float a0, float a1, float width, c
   const Point p0{cx + r * std::cos(a0 * deg), cy - r * std::sin(a0 * deg)};
   const Point p1{cx + r * std::cos(a1 * deg), cy - r * std::sin(a1 * deg)};
   const float e = r + width;
-  Shade(cx - e, cy - e, cx + e, cy + e,
-        [=](float px, float py) {
-          float a = std::atan2(cy - py, px - cx) / deg;
-          while (a < a0) a += 360.0f;
-          if (a <= a1) return std::abs(std::hypot(px - cx, py - cy) - r) - width / 2;
-          // Outside the sweep the arc ends in round caps.
-          return std::min(std::hypot(px - p0.x, py - p0.y), std::hypot(px - p1.x, py - p1.y)) -
-                 width / 2;
-        },
-        paint);
+  Shade(
+      cx - e, cy - e, cx + e, cy + e,
+      [=](float px, float py) {
+        float a = std::atan2(cy - py, px - cx) / deg;
+        while (a < a0) a += 360.0f;
+        if (a <= a1) return std::abs(std::hypot(px - cx, py - cy) - r) - width / 2;
+        // Outside the sweep the arc ends in round caps.
+        return std::min(std::hypot(px - p0.x, py - p0.y), std::hypot(px - p1.x, py - p1.y)) -
+               width / 2;
+      },
+      paint);
 }
 
 void Canvas::Line(Point a, Point b, float width, const Paint& paint, float alpha) {
   const float e = width;
-  Shade(std::min(a.x, b.x) - e, std::min(a.y, b.y) - e, std::max(a.x, b.x) + e,
-        std::max(a.y, b.y) + e,
-        [=](float px, float py) { return SdSegment(px, py, a, b) - width / 2; }, paint, alpha);
+  Shade(
+      std::min(a.x, b.x) - e, std::min(a.y, b.y) - e, std::max(a.x, b.x) + e,
+      std::max(a.y, b.y) + e,
+      [=](float px, float py) { return SdSegment(px, py, a, b) - width / 2; }, paint, alpha);
 }
 
 void Canvas::Polyline(std::span<const Point> points, float width, const Paint& paint) {
@@ -172,13 +180,15 @@ void Canvas::Polyline(std::span<const Point> points, float width, const Paint& p
   }
   // One shape for the whole run, so joints are not painted twice.
   const std::vector<Point> v(points.begin(), points.end());
-  Shade(x0 - width, y0 - width, x1 + width, y1 + width,
-        [v, width](float px, float py) {
-          float d = 1e9f;
-          for (std::size_t i = 1; i < v.size(); ++i) d = std::min(d, SdSegment(px, py, v[i - 1], v[i]));
-          return d - width / 2;
-        },
-        paint);
+  Shade(
+      x0 - width, y0 - width, x1 + width, y1 + width,
+      [v, width](float px, float py) {
+        float d = 1e9f;
+        for (std::size_t i = 1; i < v.size(); ++i)
+          d = std::min(d, SdSegment(px, py, v[i - 1], v[i]));
+        return d - width / 2;
+      },
+      paint);
 }
 
 void Canvas::FillPolygon(std::span<const Point> points, const Paint& paint, float alpha) {
@@ -191,7 +201,8 @@ void Canvas::FillPolygon(std::span<const Point> points, const Paint& paint, floa
     y1 = std::max(y1, p.y);
   }
   const std::vector<Point> v(points.begin(), points.end());
-  Shade(x0, y0, x1, y1, [v](float px, float py) { return SdPolygon(px, py, v); }, paint, alpha);
+  Shade(
+      x0, y0, x1, y1, [v](float px, float py) { return SdPolygon(px, py, v); }, paint, alpha);
 }
 
 Canvas Canvas::Crop(int x, int y, int w, int h) const {
@@ -208,7 +219,8 @@ std::vector<std::uint16_t> Canvas::Pixels565() const {
   // Ordered dithering hides the steps 5-6-5 words leave in gradients. Its
   // offsets stay below half a step, so colours that 5-6-5 holds exactly (the
   // palette, and so every flat area) come out unchanged.
-  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   std::vector<std::uint16_t> out;
   out.reserve(pixels_.size());
   for (int y = 0; y < height_; ++y) {

@@ -15,7 +15,8 @@ Bytes FileHeader(const std::string& name, const std::string& type, const std::st
     if (field != nullptr) {
       for (char c : *field) {
         // The data starts behind the first 0x03, so no field may hold one.
-        if (c == 0x03 || c == 0) throw std::runtime_error("control byte in header of '" + name + "'");
+        if (c == 0x03 || c == 0)
+          throw std::runtime_error("control byte in header of '" + name + "'");
         out.push_back(static_cast<std::uint8_t>(c));
       }
     }
@@ -85,7 +86,8 @@ Bytes Bmp(const Canvas& picture) {
 
 void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error(file.string() + ": cannot be written");
 }
 

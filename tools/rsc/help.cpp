@@ -13,7 +13,8 @@ constexpr int kTop = 30;
 constexpr int kAreaBottom = 204;  // the help page clears rows 24-203 between topics
 constexpr int kMaxText = 79;
 
-std::vector<std::string> Wrap(const std::string& text, int font, int width, const std::string& where) {
+std::vector<std::string> Wrap(const std::string& text, int font, int width,
+                              const std::string& where) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t at = 0;
@@ -67,7 +68,8 @@ struct Flow {
 
 }  // namespace
 
-HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style, const Layout& helpPage) {
+HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style,
+                        const Layout& helpPage) {
   HelpFileSource help;
   HelpTopic* topic = nullptr;
   std::optional<Flow> flow;
@@ -130,9 +132,11 @@ HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style, c
       if (t.links[slot].empty()) continue;
       const auto target = std::find_if(help.topics.begin(), help.topics.end(),
                                        [&](const HelpTopic& o) { return o.name == t.links[slot]; });
-      if (target == help.topics.end()) throw SourceError(t.where + ": link to unknown topic '" + t.links[slot] + "'");
+      if (target == help.topics.end())
+        throw SourceError(t.where + ": link to unknown topic '" + t.links[slot] + "'");
       const std::size_t record = slot == 0 ? 4 : 3;  // first link B4, second link B3
-      if (helpPage.buttons.size() <= record) throw SourceError("the help page layout lacks its link buttons");
+      if (helpPage.buttons.size() <= record)
+        throw SourceError("the help page layout lacks its link buttons");
       const ButtonRecord& b = helpPage.buttons[record];
       HelpText caption;
       // Centred over the button, as wide as the screen allows on both sides.
@@ -147,7 +151,8 @@ HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style, c
       caption.foreground = To565(style.Colour("nav", t.where));
       caption.text = target->title;
       if (TextWidth(1, caption.text) > caption.width) {
-        throw SourceError(t.where + ": title of '" + target->name + "' is too wide for a link caption");
+        throw SourceError(t.where + ": title of '" + target->name +
+                          "' is too wide for a link caption");
       }
       t.texts.push_back(caption);
     }
@@ -168,9 +173,12 @@ Bytes HelpFile(const HelpFileSource& help) {
   };
   for (std::size_t i = 0; i < help.topics.size(); ++i) {
     const HelpTopic& t = help.topics[i];
-    for (std::size_t c = 0; c < t.name.size(); ++c) data[index + 36 * i + c] = static_cast<std::uint8_t>(t.name[c]);
+    for (std::size_t c = 0; c < t.name.size(); ++c)
+      data[index + 36 * i + c] = static_cast<std::uint8_t>(t.name[c]);
     const auto at = static_cast<std::uint32_t>(data.size());
-    for (int b = 0; b < 4; ++b) data[index + 36 * i + 32 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(at >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      data[index + 36 * i + 32 + static_cast<std::size_t>(b)] =
+          static_cast<std::uint8_t>(at >> (8 * b));
     putName(t.links[0]);
     putName(t.links[1]);
     for (const HelpPicture& p : t.pictures) {

@@ -39,7 +39,8 @@ struct HelpFileSource {
 // paragraphs (wrapped to the screen), pictures and gaps flowing down the
 // topic area. Link buttons get a caption naming the topic they lead to,
 // placed over the buttons of the help page's layout.
-HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style, const Layout& helpPage);
+HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style,
+                        const Layout& helpPage);
 
 Bytes HelpFile(const HelpFileSource& help);
 

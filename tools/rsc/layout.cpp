@@ -30,7 +30,8 @@ int Flags(const Statement& s) {
 template <typename T>
 void Place(std::vector<T>& table, int number, T record, const Statement& s, const char* what) {
   if (number < 0 || number > 255) s.Fail(std::string(what) + " number out of range");
-  if (static_cast<std::size_t>(number) >= table.size()) table.resize(static_cast<std::size_t>(number) + 1);
+  if (static_cast<std::size_t>(number) >= table.size())
+    table.resize(static_cast<std::size_t>(number) + 1);
   if (!table[static_cast<std::size_t>(number)].where.empty()) {
     s.Fail(std::string(what) + " " + std::to_string(number) + " is already defined at " +
            table[static_cast<std::size_t>(number)].where);
@@ -148,8 +149,10 @@ void CheckImageReferences(const std::vector<Layout>& layouts) {
   };
   for (const Layout& l : layouts) {
     for (const ButtonRecord& b : l.buttons) {
-      const std::size_t n = b.source == 0 ? l.images.size() : count(b.source == 1 ? "KE Common" : "KE Buttons");
-      if (static_cast<std::size_t>(b.image) >= n) throw SourceError(b.where + ": image number beyond its source");
+      const std::size_t n =
+          b.source == 0 ? l.images.size() : count(b.source == 1 ? "KE Common" : "KE Buttons");
+      if (static_cast<std::size_t>(b.image) >= n)
+        throw SourceError(b.where + ": image number beyond its source");
     }
   }
 }
@@ -158,7 +161,8 @@ Bytes LayoutFile(const Layout& layout) {
   Bytes data(16, 0);
   auto setOffset = [&](std::size_t slot) {
     const auto at = static_cast<std::uint32_t>(data.size());
-    for (int i = 0; i < 4; ++i) data[slot + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      data[slot + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
   };
   setOffset(0);
   const std::size_t index = data.size();
@@ -172,9 +176,12 @@ Bytes LayoutFile(const Layout& layout) {
   }
   for (std::size_t i = 0; i < layout.images.size(); ++i) {
     std::size_t target = i;
-    while (layout.images[target].aliasOf >= 0) target = static_cast<std::size_t>(layout.images[target].aliasOf);
+    while (layout.images[target].aliasOf >= 0)
+      target = static_cast<std::size_t>(layout.images[target].aliasOf);
     const std::uint32_t at = offsets[target];
-    for (int b = 0; b < 4; ++b) data[index + 2 + 4 * i + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(at >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      data[index + 2 + 4 * i + static_cast<std::size_t>(b)] =
+          static_cast<std::uint8_t>(at >> (8 * b));
   }
   setOffset(4);
   PutU16(data, static_cast<std::uint32_t>(layout.buttons.size()));

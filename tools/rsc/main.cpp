@@ -32,7 +32,8 @@ int Usage() {
 std::vector<fs::path> Sorted(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension) files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == extension)
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -41,7 +42,8 @@ std::vector<fs::path> Sorted(const fs::path& folder, const std::string& extensio
 void Build(const Options& o) {
   const Style style = Style::Load(o.source / "style.txt");
   std::vector<Layout> layouts;
-  for (const fs::path& file : Sorted(o.source / "layouts", ".txt")) layouts.push_back(ReadLayout(file, style));
+  for (const fs::path& file : Sorted(o.source / "layouts", ".txt"))
+    layouts.push_back(ReadLayout(file, style));
   CheckImageReferences(layouts);
   const auto helpPage = std::find_if(layouts.begin(), layouts.end(),
                                      [](const Layout& l) { return l.name == "KE PageHelp"; });
@@ -59,7 +61,8 @@ void Build(const Options& o) {
   fs::create_directories(o.out);
   for (const Layout& l : layouts) WriteFile(o.out / (l.name + ".rsc"), LayoutFile(l));
   WriteFile(o.out / "KE Help.rsc", HelpFile(help));
-  for (const auto& [name, picture] : pictures) WriteFile(o.out / (name + ".img"), PictureFile(name, picture));
+  for (const auto& [name, picture] : pictures)
+    WriteFile(o.out / (name + ".img"), PictureFile(name, picture));
   WriteFile(o.out / "ZK-2 with blank screen area.bmp", Bmp(DrawHandheld(style)));
   WriteFile(o.out / "DI-1 Installed.bmp", Bmp(DrawRadioInterface(style, true)));
   WriteFile(o.out / "DI-1 Not Installed.bmp", Bmp(DrawRadioInterface(style, false)));

@@ -12,9 +12,9 @@
 #include "storage/file_system.h"
 #include "storage/storage_file.h"
 #include "storage/storage_image.h"
+#include "text.h"
 #include "ui/draw.h"
 #include "ui/widget.h"
-#include "text.h"
 
 namespace zk::rsc {
 namespace {
@@ -109,11 +109,13 @@ void Png(const fs::path& file, const Canvas& c, bool as565) {
       rgb.insert(rgb.end(), px, px + 3);
     }
   }
-  if (!WritePng(file, c.Width(), c.Height(), rgb)) throw std::runtime_error(file.string() + ": cannot be written");
+  if (!WritePng(file, c.Width(), c.Height(), rgb))
+    throw std::runtime_error(file.string() + ": cannot be written");
 }
 
 void Shot(const fs::path& file, const Controller& c) {
-  if (!WriteScreenPng(file, c.screen)) throw std::runtime_error(file.string() + ": cannot be written");
+  if (!WriteScreenPng(file, c.screen))
+    throw std::runtime_error(file.string() + ": cannot be written");
 }
 
 // What the page itself draws besides its records, so the review sees the
@@ -176,7 +178,8 @@ void DrawLayout(Controller& c, const Layout& l, bool samples) {
 
 // A help topic as the help page shows it: its frame, then the topic's
 // pictures and texts read from the stored help file.
-void DrawTopic(Controller& c, const Layout& helpPage, const HelpFileSource& help, std::size_t topic) {
+void DrawTopic(Controller& c, const Layout& helpPage, const HelpFileSource& help,
+               std::size_t topic) {
   DrawLayout(c, helpPage, false);
   const int file = c.files.FsFindFile("KE Help");
   const std::uint32_t data = static_cast<std::uint32_t>(c.files.FsHeaderLength(file));
@@ -245,16 +248,17 @@ Canvas IconSheet(const Style& style) {
     DrawIcon(sheet, names[i], x + 20, y + 26, 24, ink);
     DrawIcon(sheet, names[i], x + 56, y + 26, 40, ink);
     const std::string name(names[i]);
-    DrawText(sheet, 1, static_cast<int>(x) + (80 - TextWidth(1, name)) / 2, static_cast<int>(y) + 52, name,
-             style.Colour("ink-muted", "style.txt"));
+    DrawText(sheet, 1, static_cast<int>(x) + (80 - TextWidth(1, name)) / 2,
+             static_cast<int>(y) + 52, name, style.Colour("ink-muted", "style.txt"));
   }
   return sheet;
 }
 
 }  // namespace
 
-void WritePreviews(const fs::path& folder, const fs::path& dataFolder, const std::vector<Layout>& layouts,
-                   const HelpFileSource& help, const std::vector<std::pair<std::string, Canvas>>& pictures,
+void WritePreviews(const fs::path& folder, const fs::path& dataFolder,
+                   const std::vector<Layout>& layouts, const HelpFileSource& help,
+                   const std::vector<std::pair<std::string, Canvas>>& pictures,
                    const Style& style) {
   fs::create_directories(folder);
   // The controller object is large: keep it off the stack.

@@ -10,7 +10,9 @@ const std::string& Statement::Word(std::size_t i) const {
   return words[i];
 }
 
-int Statement::Int(std::size_t i) const { return ParseInt(Word(i), where); }
+int Statement::Int(std::size_t i) const {
+  return ParseInt(Word(i), where);
+}
 
 std::string Statement::Key(const std::string& key, const std::string& fallback) const {
   const auto it = keys.find(key);
@@ -22,7 +24,9 @@ int Statement::KeyInt(const std::string& key, int fallback) const {
   return it == keys.end() ? fallback : ParseInt(it->second, where);
 }
 
-void Statement::Fail(const std::string& message) const { throw SourceError(where + ": " + message); }
+void Statement::Fail(const std::string& message) const {
+  throw SourceError(where + ": " + message);
+}
 
 int ParseInt(const std::string& text, const std::string& where) {
   int value = 0;
@@ -70,7 +74,8 @@ std::vector<Token> Tokens(const std::string& line, const std::string& where) {
       if (!inToken) literal = true;
       quoted = true;
       inToken = true;
-    } else if (c == '#' && !inToken && (i + 1 >= line.size() || line[i + 1] == ' ' || tokens.empty())) {
+    } else if (c == '#' && !inToken &&
+               (i + 1 >= line.size() || line[i + 1] == ' ' || tokens.empty())) {
       break;
     } else if (c == ' ' || c == '\t' || c == '\r') {
       if (inToken) tokens.push_back({current, literal});
