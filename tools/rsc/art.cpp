@@ -605,6 +605,16 @@ Canvas DrawHandheld(const Style& style) {
            {kx + r1 * std::sin(a), ky - r1 * std::cos(a)}, 2.0f, Solid(Lighten(body, 0.45f)));
   }
   Knob(c, b, kx, ky, 82);
+  const std::string speed = "SPEED";
+  DrawText(c, 1, static_cast<int>(kx) - TextWidth(1, speed) / 2, 636, speed, Lighten(body, 0.4f));
+  // Grip ridges along both sides where the hand holds the lower half.
+  for (int i = 0; i < 9; ++i) {
+    const float y = 430.0f + 16.0f * static_cast<float>(i);
+    for (const float x : {22.0f, 366.0f}) {
+      c.Line({x, y}, {x + 12, y}, 3.0f, Solid(Darken(body, 0.4f)));
+      c.Line({x, y + 2}, {x + 12, y + 2}, 1.0f, Solid(Lighten(body, 0.2f)), 0.6f);
+    }
+  }
   // Upload key in the lower left corner.
   RoundKey(c, b, 44, 626, 18, "upload", 20);
   // Socket cover of the radio interface; the radio picture is drawn on it.
