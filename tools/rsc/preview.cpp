@@ -155,6 +155,8 @@ void DrawLayout(Controller& c, const Layout& l, bool samples) {
   for (std::size_t n = 0; n < l.buttons.size(); ++n) {
     Widget w;
     c.widgets.LoadButtonWidget(w, static_cast<int>(n));
+    // Records without a size have no role on the screen: the pages only load them.
+    if (w.width == 0) continue;
     if (w.ImageSource == kImageSourceCommon && w.ImageNumber == 8) {
       c.widgets.DrawBatteryIndicator(true, w);
     } else {
