@@ -12,18 +12,27 @@ constexpr const char* kSecondInstanceText =
     "Only one instance of this program is allowed to run at a time - Program already running!";
 
 // Without all of these the pages cannot be shown; only an update helps.
-constexpr std::array<const char*, 5> kRequiredLayouts = {
-    "KE PageMain", "KE PageStart", "KE Common", "KE PageTools", "KE PageSoftwareUpdate1"};
+constexpr std::array<const char*, 5> kRequiredLayouts = {"KE PageMain", "KE PageStart", "KE Common",
+                                                         "KE PageTools", "KE PageSoftwareUpdate1"};
 
 // The update-required screen: a band to touch, its label and two bars.
 constexpr Widget kUpdateBand{.x = 0, .y = 50, .width = 320, .height = 100};
 constexpr Widget kUpdateLabel{
     .x = 10, .y = 60, .width = 200, .height = 24, .foreground = 0xFFFF, .background = 0xF800};
-constexpr std::array<Widget, 2> kUpdateBars = {
-    Widget{.x = 60, .y = 170, .width = 200, .height = 10, .maximum = 100,
-           .foreground = 0xF800, .background = 0x7BCF},
-    Widget{.x = 60, .y = 190, .width = 200, .height = 10, .maximum = 200,
-           .foreground = 0xF800, .background = 0x7BCF}};
+constexpr std::array<Widget, 2> kUpdateBars = {Widget{.x = 60,
+                                                      .y = 170,
+                                                      .width = 200,
+                                                      .height = 10,
+                                                      .maximum = 100,
+                                                      .foreground = 0xF800,
+                                                      .background = 0x7BCF},
+                                               Widget{.x = 60,
+                                                      .y = 190,
+                                                      .width = 200,
+                                                      .height = 10,
+                                                      .maximum = 200,
+                                                      .foreground = 0xF800,
+                                                      .background = 0x7BCF}};
 
 // Reads the first bytes of a file's data; bytes past its end read as 0xFF.
 bool ReadFileData(const FileSystem& fs, const char* name, std::span<std::uint8_t> out) {
@@ -110,6 +119,7 @@ void Controller::EnterUpdateRequired() {
   Hardware.Set(4, "NOT SET", "0");
   Update = UpdateScreen{};
   UpdateScreenDraw();
+  UseCompanionLinkForTransfers();
   SystemMode = kModeUpdateRequired;
 }
 
@@ -209,6 +219,7 @@ void Controller::SpeedChanged() {}
 void Controller::RadioReceivePoll() {}
 void Controller::RadioNormalStep() {}
 void Controller::RadioOperationStep() {}
+void Controller::UseCompanionLinkForTransfers() {}
 void Controller::UpdateTransferStep() {}
 void Controller::StartControllerUpdate() {}
 void Controller::LeaveLocomotivePages() {}
@@ -217,7 +228,9 @@ void Controller::ClearSearchState() {}
 void Controller::ChooseLocomotive(PageId) {}
 void Controller::ChooseProduct(ProductSelectPurposeValue, PageId) {}
 void Controller::ReleaseAll() {}
-bool Controller::DccCommandStationKnown() const { return false; }
+bool Controller::DccCommandStationKnown() const {
+  return false;
+}
 void Controller::PrepareSoftwareUpdate() {}
 void Controller::ClearRepeaterTarget() {}
 

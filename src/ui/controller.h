@@ -14,7 +14,6 @@
 #include "ui/draw.h"
 #include "ui/main_loop.h"
 #include "ui/page_manager.h"
-#include "ui/widget.h"
 #include "ui/pages/controller_configuration.h"
 #include "ui/pages/page_help.h"
 #include "ui/pages/page_information.h"
@@ -25,6 +24,7 @@
 #include "ui/pages/page_slider_adjust.h"
 #include "ui/pages/page_start.h"
 #include "ui/pages/page_tools.h"
+#include "ui/widget.h"
 
 namespace zk {
 
@@ -164,6 +164,7 @@ class Controller {
   void RadioReceivePoll();
   void RadioNormalStep();
   void RadioOperationStep();
+  void UseCompanionLinkForTransfers();
   void UpdateTransferStep();
   void StartControllerUpdate();
 

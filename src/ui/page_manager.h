@@ -54,9 +54,7 @@ class PageManager {
   void Register(PageId id, Page& page);
   // Touch events and the 100 ms poll, from the main loop.
   void Run(Call call);
-  Page* Find(std::uint32_t id) const {
-    return id < kTableSize ? table_[id] : nullptr;
-  }
+  Page* Find(std::uint32_t id) const { return id < kTableSize ? table_[id] : nullptr; }
 
   std::uint32_t RequestedPage = kPageStart;
   std::uint32_t CurrentPage = kPageNone;

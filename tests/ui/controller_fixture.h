@@ -79,7 +79,7 @@ class ControllerFixture : public ::testing::Test {
     const auto saved = ui.LayoutName;
     ui.SetLayoutName(layout);
     Widget w;
-    const int found = second ? ui.LoadFieldWidget2(w, record)
+    const int found = second  ? ui.LoadFieldWidget2(w, record)
                       : field ? ui.LoadFieldWidget(w, record)
                               : ui.LoadButtonWidget(w, record);
     ui.LayoutName = saved;

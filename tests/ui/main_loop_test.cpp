@@ -1,11 +1,11 @@
+#include "ui/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core/bytes.h"
-
 #include "ui/controller_fixture.h"
-#include "ui/main_loop.h"
 
 namespace zk {
 namespace {

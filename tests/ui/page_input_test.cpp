@@ -20,8 +20,8 @@ TEST(NumberParsingTest, ReadsTheTypedTextAsTheControllerDoes) {
     const char* text;
     std::int16_t value;
   } cases[] = {
-      {"12", 12},       {"12.7", 12},  {"-5", -5},   {"5-", -5},      {"1-2", -12},
-      {"99999", 32767}, {"--7", 7},    {"", 0},      {"1 2", 12},     {"3x9", 3},
+      {"12", 12},       {"12.7", 12},       {"-5", -5},   {"5-", -5},        {"1-2", -12},
+      {"99999", 32767}, {"--7", 7},         {"", 0},      {"1 2", 12},       {"3x9", 3},
       {".5", 0},        {"-32768", -32767}, {"1.2.3", 1}, {"0000000001", 1},
   };
   for (const auto& c : cases) {
@@ -42,8 +42,8 @@ TEST(MessageLinesTest, SplitsAtTheLastSpaceBeforeTheLimit) {
   EXPECT_EQ(split("Help File not found!")[0], "Help File not found!");
   // 60 characters: the second line starts with the space it was broken at.
   const std::string sixty = std::string(30, 'a') + " " + std::string(29, 'b');
-  EXPECT_EQ(split(sixty), (std::array<std::string, 3>{std::string(30, 'a'),
-                                                       " " + std::string(29, 'b'), ""}));
+  EXPECT_EQ(split(sixty),
+            (std::array<std::string, 3>{std::string(30, 'a'), " " + std::string(29, 'b'), ""}));
   // A line exactly 35 characters long is kept whole.
   const std::string full = std::string(35, 'c');
   EXPECT_EQ(split(full)[0], full);
@@ -202,7 +202,9 @@ TEST_F(SetupSaveTest, RefusedSaveLetsTheUserLeave) {
   ASSERT_EQ(fs.FsCreateFile(size), kFsOk);
   fs.FsServiceUntilIdle();
   for (std::uint32_t done = 0; done < size; done += FileSystem::kMaxChunk) {
-    ASSERT_EQ(fs.FsWriteFile(std::span(chunk).first(std::min<std::uint32_t>(FileSystem::kMaxChunk, size - done))), kFsOk);
+    ASSERT_EQ(fs.FsWriteFile(std::span(chunk).first(
+                  std::min<std::uint32_t>(FileSystem::kMaxChunk, size - done))),
+              kFsOk);
     fs.FsServiceUntilIdle();
   }
   ASSERT_EQ(c_->Fs.FsFreeSectors(), 0);

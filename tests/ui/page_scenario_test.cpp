@@ -184,8 +184,7 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
 
 TEST_F(ScenarioTest, EveryPageOfThisIssueHasItsHelpTopic) {
   ToMainPage();
-  for (const char* topic :
-       {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
+  for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
     c_->RequestHelp(topic, kPageMain);
     RunMs(300);
     EXPECT_EQ(Page(), kPageHelp) << topic;
@@ -203,8 +202,13 @@ TEST_F(ScenarioTest, YesNoQuestionOfTheToolsPage) {
   EXPECT_TRUE(LabelShows(Record(kInformation, 2, true), "No"));
   EXPECT_FALSE(Drawn(Record(kInformation, 1)));
   // The question is split at spaces into centred lines.
-  const Widget line1{.x = 0, .y = 115, .width = 320, .height = 18, .flags = 0x02,
-                     .foreground = 0xF800, .background = 0xFFFF};
+  const Widget line1{.x = 0,
+                     .y = 115,
+                     .width = 320,
+                     .height = 18,
+                     .flags = 0x02,
+                     .foreground = 0xF800,
+                     .background = 0xFFFF};
   EXPECT_TRUE(LabelShows(line1, "Are you sure you want to Clear the"));
 
   TapButton(kInformation, 3);  // No

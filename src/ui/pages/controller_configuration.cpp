@@ -50,7 +50,9 @@ std::uint32_t ControllerConfiguration::Repeater(std::size_t i) const {
   return i < 4 ? GetU32(bytes, kRepeatersAt + 4 * i) : 0;
 }
 
-std::uint16_t ControllerConfiguration::Flags() const { return GetU16(bytes, kFlagsAt); }
+std::uint16_t ControllerConfiguration::Flags() const {
+  return GetU16(bytes, kFlagsAt);
+}
 
 void ControllerConfiguration::SetAutoPowerOff(bool on) {
   const std::uint16_t flags = Flags();

@@ -4,7 +4,9 @@
 
 namespace zk {
 
-void ControllerPage::UseLayout(const char* layoutName) { c_.Ui.SetLayoutName(layoutName); }
+void ControllerPage::UseLayout(const char* layoutName) {
+  c_.Ui.SetLayoutName(layoutName);
+}
 
 void ControllerPage::LoadButtons(std::span<Widget> widgets) {
   for (std::size_t i = 0; i < widgets.size(); ++i) {
@@ -29,7 +31,9 @@ void ControllerPage::ClearScreen() {
   c_.Draw.FillRect(0, 0, FrameBuffer::kWidth, FrameBuffer::kHeight);
 }
 
-bool ControllerPage::IsPress() const { return c_.Touch.TouchState == 0; }
+bool ControllerPage::IsPress() const {
+  return c_.Touch.TouchState == 0;
+}
 
 bool ControllerPage::Pressed(const Widget& widget) const {
   return IsPress() && Widgets::WidgetHit(&widget, c_.Touch.TouchX, c_.Touch.TouchY);

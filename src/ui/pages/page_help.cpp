@@ -78,7 +78,9 @@ void PageHelp::PageDraw() {
   DrawHelpTopic();
 }
 
-void PageHelp::PagePoll() { c_.Ui.DrawBatteryIndicator(false, b_[kBattery]); }
+void PageHelp::PagePoll() {
+  c_.Ui.DrawBatteryIndicator(false, b_[kBattery]);
+}
 
 void PageHelp::Fail(const char* message) {
   c_.Information.ShowMessage(message);
@@ -152,7 +154,8 @@ void PageHelp::DrawHelpTopic() {
       std::array<char, kTextChars + 2> chars{};
       const std::uint64_t textAt = at + 1 + kTextRecord;
       const std::uint64_t available = file.DataLength() > textAt ? file.DataLength() - textAt : 0;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kTextChars + 1, available));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kTextChars + 1, available));
       file.Read(textAt, std::span(reinterpret_cast<std::uint8_t*>(chars.data()), n));
       const std::size_t length = BoundedLength(std::span(chars).first(n));
       chars[std::min(length, kTextChars)] = '\0';

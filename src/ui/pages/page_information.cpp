@@ -8,7 +8,13 @@
 namespace zk {
 
 namespace {
-enum : std::size_t { kFrame = 0, kMiddleButton = 1, kFirstButton = 2, kThirdButton = 3, kExtra = 4 };
+enum : std::size_t {
+  kFrame = 0,
+  kMiddleButton = 1,
+  kFirstButton = 2,
+  kThirdButton = 3,
+  kExtra = 4
+};
 enum : std::size_t { kFirstCaption = 0, kMiddleCaption = 1, kThirdCaption = 2, kTitle = 3 };
 constexpr std::size_t kScanChars = 100;
 constexpr std::array<std::int16_t, 3> kLineY = {115, 133, 151};
@@ -62,8 +68,14 @@ void PageInformation::PageLoad() {
   LoadButtons(b_);
   LoadFields(f_);
   for (std::size_t i = 0; i < lineFields_.size(); ++i) {
-    lineFields_[i] = Widget{.x = 0, .y = kLineY[i], .width = 320, .height = 18, .font = kFontMedium,
-                            .flags = TextCentred, .foreground = 0xF800, .background = 0xFFFF};
+    lineFields_[i] = Widget{.x = 0,
+                            .y = kLineY[i],
+                            .width = 320,
+                            .height = 18,
+                            .font = kFontMedium,
+                            .flags = TextCentred,
+                            .foreground = 0xF800,
+                            .background = 0xFFFF};
   }
 }
 
@@ -117,6 +129,8 @@ void PageInformation::PageTouch() {
   }
 }
 
-void PageInformation::PageLeave() { c_.LeaveLocomotivePages(); }
+void PageInformation::PageLeave() {
+  c_.LeaveLocomotivePages();
+}
 
 }  // namespace zk

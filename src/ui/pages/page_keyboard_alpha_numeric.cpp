@@ -116,7 +116,9 @@ void PageKeyboardAlphaNumeric::PageDraw() {
   DrawKeys();
 }
 
-void PageKeyboardAlphaNumeric::PagePoll() { c_.Ui.DrawBatteryIndicator(false, b_[kBattery]); }
+void PageKeyboardAlphaNumeric::PagePoll() {
+  c_.Ui.DrawBatteryIndicator(false, b_[kBattery]);
+}
 
 void PageKeyboardAlphaNumeric::SetKeySet(KeySet set) {
   keySet_ = set;
@@ -197,6 +199,8 @@ void PageKeyboardAlphaNumeric::PageTouch() {
   if (Pressed(b_[kHelp])) c_.RequestHelp("PageKeyboardAlphaNumeric", kPageKeyboardAlphaNumeric);
 }
 
-void PageKeyboardAlphaNumeric::PageLeave() { c_.LeaveLocomotivePages(); }
+void PageKeyboardAlphaNumeric::PageLeave() {
+  c_.LeaveLocomotivePages();
+}
 
 }  // namespace zk

@@ -63,7 +63,9 @@ void PageKeyboardNumeric::PageDraw() {
   }
 }
 
-void PageKeyboardNumeric::PagePoll() { c_.Ui.DrawBatteryIndicator(false, b_[kBattery]); }
+void PageKeyboardNumeric::PagePoll() {
+  c_.Ui.DrawBatteryIndicator(false, b_[kBattery]);
+}
 
 void PageKeyboardNumeric::PageTouch() {
   if (!IsPress()) return;
@@ -104,6 +106,8 @@ void PageKeyboardNumeric::PageTouch() {
   }
 }
 
-void PageKeyboardNumeric::PageLeave() { c_.LeaveLocomotivePages(); }
+void PageKeyboardNumeric::PageLeave() {
+  c_.LeaveLocomotivePages();
+}
 
 }  // namespace zk

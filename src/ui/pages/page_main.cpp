@@ -33,7 +33,9 @@ void PageMain::PageDraw() {
   c_.Ui.DrawBatteryIndicator(true, b_[kBattery]);
 }
 
-void PageMain::PagePoll() { c_.Ui.DrawBatteryIndicator(false, b_[kBattery]); }
+void PageMain::PagePoll() {
+  c_.Ui.DrawBatteryIndicator(false, b_[kBattery]);
+}
 
 // Tested in this order; where records overlap, the later hit wins.
 void PageMain::PageTouch() {

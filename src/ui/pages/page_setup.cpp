@@ -132,7 +132,9 @@ void PageSetup::PagePoll() {
 
 // "Idle" for the save is a service step with nothing more to do right now,
 // which includes a created file waiting for its data.
-bool PageSetup::FsReady() { return c_.Fs.FsService() == 0; }
+bool PageSetup::FsReady() {
+  return c_.Fs.FsService() == 0;
+}
 
 int PageSetup::ConfigSaveStep() {
   FileSystem& fs = c_.Fs;

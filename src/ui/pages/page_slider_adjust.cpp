@@ -63,8 +63,8 @@ void PageSliderAdjust::PagePoll() {
   std::array<char, 32> text{};
   if (r.format == 1) {
     std::snprintf(text.data(), text.size(), "%s%ld.%ld %s", number < 0 ? "-" : "",
-                  static_cast<long>(std::abs(number) / 10), static_cast<long>(std::abs(number) % 10),
-                  r.unit.data());
+                  static_cast<long>(std::abs(number) / 10),
+                  static_cast<long>(std::abs(number) % 10), r.unit.data());
   } else {
     std::snprintf(text.data(), text.size(), "%ld %s", static_cast<long>(number), r.unit.data());
   }
@@ -102,6 +102,8 @@ void PageSliderAdjust::PageTouch() {
   if (Request.SliderKind == kSliderCallerReads && Pressed(b_[kCancel])) Finish(kSliderCancelled);
 }
 
-void PageSliderAdjust::PageLeave() { Release(); }
+void PageSliderAdjust::PageLeave() {
+  Release();
+}
 
 }  // namespace zk

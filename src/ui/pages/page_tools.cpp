@@ -27,7 +27,8 @@ void PageTools::PageDraw() {
   ClearScreen();
   for (std::size_t i = 0; i <= kHelp; ++i) c_.Ui.DrawWidget(b_[i]);
   c_.Ui.DrawLabel(title_, "Tools");
-  for (std::size_t i : {kBack, kRemoveProducts, kResetPassword, kSoftwareUpdate, kClearActiveList}) {
+  for (std::size_t i :
+       {kBack, kRemoveProducts, kResetPassword, kSoftwareUpdate, kClearActiveList}) {
     c_.Ui.DrawWidget(b_[i]);
   }
   c_.Ui.DrawBatteryIndicator(true, b_[kBattery]);
