@@ -226,3 +226,64 @@ TEST_F(SetupSaveTest, RefusedSaveLetsTheUserLeave) {
 
 }  // namespace
 }  // namespace zk
+
+namespace zk {
+namespace {
+
+class SliderTest : public test::ControllerFixture {
+ protected:
+  void Open(const SliderRequest& request) {
+    Start();
+    c_->Slider.Request = request;
+    c_->Pages.RequestedPage = kPageSliderAdjust;
+    RunMs(250);
+    ASSERT_EQ(Page(), kPageSliderAdjust);
+  }
+  static SliderRequest Tenths() {
+    SliderRequest r;
+    r.value = 123;
+    r.minimum = 0;
+    r.maximum = 200;
+    r.format = 1;
+    CopyText(r.title, "Activation Time");
+    CopyText(r.unit, "Sec");
+    r.extraImages = {6, 10};
+    r.returnPage = kPageMain;
+    return r;
+  }
+};
+
+TEST_F(SliderTest, TenthsShownAndCancelOnlyForTheCallersOwnValue) {
+  Open(Tenths());
+  EXPECT_TRUE(LabelShows(Record("KE PageSliderAdjust", 0, true), "12.3 Sec"));
+  EXPECT_TRUE(Drawn(Record("KE PageSliderAdjust", 3)));
+  EXPECT_TRUE(Drawn(Record("KE PageSliderAdjust", 5)));
+  c_->KnobValue = 0;
+  RunMs(150);
+  EXPECT_TRUE(LabelShows(Record("KE PageSliderAdjust", 0, true), "0.0 Sec"));
+  EXPECT_EQ(c_->Slider.Request.value, 0);
+  TapButton("KE PageSliderAdjust", 3);
+  EXPECT_EQ(Page(), kPageMain);
+  EXPECT_EQ(c_->Slider.SliderResult, kSliderCancelled);
+  EXPECT_EQ(c_->Slider.Request.extraImages[0], -1);
+}
+
+TEST_F(SliderTest, HomeButtonGivesTheKnobBackToItsOwner) {
+  Start();
+  std::int32_t speed = 250;
+  c_->KnobTarget = &speed;
+  RunMs(60);
+  c_->Slider.Request = Tenths();
+  c_->Pages.RequestedPage = kPageSliderAdjust;
+  RunMs(250);
+  EXPECT_EQ(c_->KnobTarget, nullptr);
+  c_->KnobValue = 900;
+  RunMs(150);
+  EXPECT_EQ(speed, 250);
+  c_->GoHome();
+  EXPECT_EQ(c_->KnobTarget, &speed);
+  EXPECT_EQ(c_->Slider.Request.extraImages[1], -1);
+}
+
+}  // namespace
+}  // namespace zk
