@@ -1,13 +1,12 @@
 // Drawing, widgets and the first-start import.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "../tests/ui/layout_builder.h"
 #include "core/host.h"
@@ -19,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint16_t Gradient(int x, int y) { return static_cast<std::uint16_t>((x * 7) ^ (y << 5)); }
+std::uint16_t Gradient(int x, int y) {
+  return static_cast<std::uint16_t>((x * 7) ^ (y << 5));
+}
 
 // A 320 x 240 picture: DrawImage puts it at x 40, so it runs on across rows
 // and covers the whole screen.
@@ -83,7 +84,8 @@ bool HoldsResources(const fs::path& folder) {
 
 void WriteFile(const fs::path& path, const Bytes& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
 }
 
 // The build's data folder beside this program when zk-rsc has made it, else
@@ -111,7 +113,8 @@ fs::path ResourceFolder(const fs::path& scratch) {
 
 // The first start: every resource file into a freshly formatted storage.
 void BM_ImportDataFolder(benchmark::State& state) {
-  const fs::path scratch = fs::temp_directory_path() / ("zk-bench-import-" + std::to_string(::getpid()));
+  const fs::path scratch =
+      fs::temp_directory_path() / ("zk-bench-import-" + std::to_string(::getpid()));
   const Paths paths{scratch / "root"};
   LinuxDiskFiles disk(paths, ResourceFolder(scratch));
   SilentHost host;

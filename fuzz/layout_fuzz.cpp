@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int record = 0; record < 24; ++record) {
     zk::Widget widget;
     if (rig.widgets.LoadButtonWidget(widget, record) == 1) rig.widgets.DrawWidget(widget);
-    if (rig.widgets.LoadFieldWidget(widget, record) == 1) rig.widgets.DrawLabel(widget, "Fuzz 100 %");
+    if (rig.widgets.LoadFieldWidget(widget, record) == 1)
+      rig.widgets.DrawLabel(widget, "Fuzz 100 %");
     if (rig.widgets.LoadFieldWidget2(widget, record) == 1) rig.widgets.DrawBar(widget, 65535);
   }
   for (int image = 0; image < 8; ++image) {

@@ -48,8 +48,8 @@ bool HoldsResources(const std::filesystem::path& folder) {
 std::filesystem::path ProgramResourceFolder(const std::filesystem::path& programFolder) {
   if (programFolder.empty()) return {};
   std::error_code ec;
-  for (const auto& candidate :
-       {programFolder / "resources", programFolder / ".." / "share" / "zk-simulator" / "resources"}) {
+  for (const auto& candidate : {programFolder / "resources",
+                                programFolder / ".." / "share" / "zk-simulator" / "resources"}) {
     if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
   }
   return {};
@@ -141,8 +141,12 @@ bool LinuxDiskFiles::WriteFile(const char* path, std::span<const std::uint8_t> c
   return close(fd) == 0 && done == content.size();
 }
 
-bool LinuxDiskFiles::DeleteFile(const char* path) { return unlink(path) == 0; }
+bool LinuxDiskFiles::DeleteFile(const char* path) {
+  return unlink(path) == 0;
+}
 
-bool LinuxDiskFiles::RemoveFolder(const char* path) { return rmdir(path) == 0; }
+bool LinuxDiskFiles::RemoveFolder(const char* path) {
+  return rmdir(path) == 0;
+}
 
 }  // namespace zk

@@ -18,13 +18,19 @@ constexpr std::array<const char*, 4> kPictureFiles = {"DA-1.img", "KE Loco.img",
 constexpr std::uint8_t kMarkerContent = 'R';
 constexpr std::uint32_t kSector = 4096;
 
-bool DotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+bool DotEntry(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
 
-std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSector - 1) / kSector; }
+std::uint64_t Sectors(std::uint64_t bytes) {
+  return (bytes + kSector - 1) / kSector;
+}
 
 }  // namespace
 
-void ResourceImport::Message(const char* text) { host_.ShowMessageBox(kCaption, text); }
+void ResourceImport::Message(const char* text) {
+  host_.ShowMessageBox(kCaption, text);
+}
 
 void ResourceImport::MessageWithPath(const char* format, const char* path) {
   std::array<char, kMaxPath + 64> text;

@@ -53,8 +53,7 @@ class Drawing {
   void DrawImageReduced(int fileIndex, int x, int y);
   // width x height pixels read from `byteOffset` bytes into the file (0 is
   // the header's first byte); nothing when width is above 320.
-  void DrawImageBlock(int fileIndex, std::uint32_t byteOffset, int x, int y, int width,
-                      int height);
+  void DrawImageBlock(int fileIndex, std::uint32_t byteOffset, int x, int y, int width, int height);
   // Width and height from a picture file's first four data bytes; false
   // (and 0 x 0) when the file is missing or too short.
   bool PictureSize(int fileIndex, PictureDimensions& size) const;

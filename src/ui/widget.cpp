@@ -40,7 +40,9 @@ const char* SourceName(std::uint8_t imageSource, const std::array<char, 32>& lay
 
 }  // namespace
 
-void Widgets::SetLayoutName(const char* name) { CopyText(LayoutName, name); }
+void Widgets::SetLayoutName(const char* name) {
+  CopyText(LayoutName, name);
+}
 
 bool Widgets::OpenSource(std::uint8_t imageSource, LayoutFile& file) const {
   const char* name = SourceName(imageSource, LayoutName);
@@ -66,8 +68,10 @@ bool Widgets::ReadRecord(const LayoutFile& file, int table, int record, std::siz
                          std::uint8_t* out) const {
   if (record < 0) return false;
   std::array<std::uint8_t, 4> offset;
-  if (!ReadBytes(file, static_cast<std::uint64_t>(table), offset.size(), offset.data())) return false;
-  const std::uint64_t at = std::uint64_t{GetU32(offset, 0)} + 2 + size * static_cast<std::uint64_t>(record);
+  if (!ReadBytes(file, static_cast<std::uint64_t>(table), offset.size(), offset.data()))
+    return false;
+  const std::uint64_t at =
+      std::uint64_t{GetU32(offset, 0)} + 2 + size * static_cast<std::uint64_t>(record);
   return ReadBytes(file, at, size, out);
 }
 
@@ -133,7 +137,8 @@ int Widgets::DrawWidget(const Widget& widget) {
     return 0;
   }
   const std::uint64_t indexAt = GetU32(index, 0);
-  if (!ReadBytes(file, indexAt, 2, count.data()) || widget.ImageNumber >= GetU16(count, 0)) return 0;
+  if (!ReadBytes(file, indexAt, 2, count.data()) || widget.ImageNumber >= GetU16(count, 0))
+    return 0;
   std::array<std::uint8_t, 4> imageAt;
   std::array<std::uint8_t, 4> size;
   if (!ReadBytes(file, indexAt + 2 + 4 * std::uint64_t{widget.ImageNumber}, 4, imageAt.data()) ||

@@ -28,7 +28,8 @@ Bytes Resource(const char* headerName, std::size_t dataSize, std::uint8_t fill =
 void WriteDisk(const fs::path& path, const Bytes& content) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
 }
 
 // The Linux disk files, with failures that are hard to make on a real disk.
@@ -48,7 +49,8 @@ class ScriptedDisk final : public DiskFiles {
   bool FileSize(Handle file, std::uint64_t& size) override { return real_.FileSize(file, size); }
   std::size_t ReadFile(Handle file, std::span<std::uint8_t> out) override {
     // The file "shrinks" once this many bytes were read.
-    const std::size_t n = std::min<std::size_t>(out.size(), readLimit - std::min(readLimit, bytesRead));
+    const std::size_t n =
+        std::min<std::size_t>(out.size(), readLimit - std::min(readLimit, bytesRead));
     const std::size_t got = real_.ReadFile(file, out.first(n));
     bytesRead += got;
     return got;
@@ -109,7 +111,8 @@ class ResourceImportTest : public ::testing::Test {
     ASSERT_EQ(files.FsCreateFile(static_cast<std::uint32_t>(content.size())), kFsOk);
     files.FsServiceUntilIdle();
     for (std::size_t at = 0; at < content.size(); at += 256) {
-      files.FsWriteFile(std::span(content).subspan(at, std::min<std::size_t>(256, content.size() - at)));
+      files.FsWriteFile(
+          std::span(content).subspan(at, std::min<std::size_t>(256, content.size() - at)));
       files.FsServiceUntilIdle();
     }
   }

@@ -31,7 +31,8 @@ class DrawTest : public ::testing::Test {
   std::string Snapshot() const {
     std::string s;
     for (int y = 0; y < FrameBuffer::kHeight; ++y) {
-      for (int x = 0; x < FrameBuffer::kWidth; ++x) s += rig.At(x, y) == UiRig::Cell(kWhite) ? '.' : '#';
+      for (int x = 0; x < FrameBuffer::kWidth; ++x)
+        s += rig.At(x, y) == UiRig::Cell(kWhite) ? '.' : '#';
     }
     return s;
   }
@@ -77,7 +78,10 @@ TEST_F(DrawTest, TextLengthIsLimitedTo100Characters) {
 TEST_F(DrawTest, CodesOutsideTheFontDrawAsSpaceOrTilde) {
   EXPECT_EQ(DrawnAlone(kFontMedium, "A\nB"), DrawnAlone(kFontMedium, "A B"));
   EXPECT_EQ(DrawnAlone(kFontMedium, "A\x7F"), DrawnAlone(kFontMedium, "A~"));
-  EXPECT_EQ(DrawnAlone(kFontMedium, "A\xC8" "B"), DrawnAlone(kFontMedium, "A B"));
+  EXPECT_EQ(DrawnAlone(kFontMedium,
+                       "A\xC8"
+                       "B"),
+            DrawnAlone(kFontMedium, "A B"));
 }
 
 TEST_F(DrawTest, UnknownFontDrawsNothing) {
@@ -124,8 +128,8 @@ TEST_F(DrawTest, FillRectOffTheScreenMarksTheSameDirtyRectangleAsEveryPixel) {
   struct Case {
     int x, y, width, height;
   };
-  const Case cases[] = {{-700, -3, 1000, 5}, {100, 235, 700, 10},  {-5, 0, 3, 2},
-                        {-330, -2, 20, 1},   {310, 239, 400, 3},   {0, -1, 320, 1},
+  const Case cases[] = {{-700, -3, 1000, 5},  {100, 235, 700, 10}, {-5, 0, 3, 2},
+                        {-330, -2, 20, 1},    {310, 239, 400, 3},  {0, -1, 320, 1},
                         {-1000, 200, 30, 60}, {200, 400, 50, 2},   {-320, 1, 1, 1},
                         {319, 240, 400, 2},   {-641, 0, 700, 1},   {-1, -2, 1, 3},
                         {-319, -1, 640, 1},   {0, 240, 2, 1}};
@@ -144,7 +148,8 @@ TEST_F(DrawTest, FillRectOffTheScreenMarksTheSameDirtyRectangleAsEveryPixel) {
     const DirtyRectangle a = rig.screen->DirtyRect;
     const DirtyRectangle b = reference.DirtyRect;
     EXPECT_EQ(rig.screen->ScreenDirty, reference.ScreenDirty);
-    EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom), std::tie(b.left, b.top, b.right, b.bottom))
+    EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom),
+              std::tie(b.left, b.top, b.right, b.bottom))
         << c.x << "," << c.y << " " << c.width << "x" << c.height;
     for (int y = 0; y < 240; ++y) {
       for (int x = 0; x < 320; ++x) ASSERT_EQ(rig.At(x, y), reference.Cell(x, y)) << x << "," << y;
@@ -160,7 +165,9 @@ TEST_F(DrawTest, HugeFillRectFinishes) {
 
 class PictureTest : public DrawTest {
  protected:
-  static std::uint16_t Colour(int x, int y) { return static_cast<std::uint16_t>(0x0800 * y + x + 1); }
+  static std::uint16_t Colour(int x, int y) {
+    return static_cast<std::uint16_t>(0x0800 * y + x + 1);
+  }
   int StorePicture(int width, int height, const char* version = "1.0") {
     return rig.Store(PictureFile("P", width, height, Pixels(width, height, Colour), version));
   }

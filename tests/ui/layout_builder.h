@@ -130,7 +130,8 @@ struct LayoutBuilder {
     Append32(data, b);
     Append32(data, f1);
     Append32(data, f2);
-    for (const Bytes* part : std::initializer_list<const Bytes*>{&index, &pictures, &buttonTable, &first, &second}) {
+    for (const Bytes* part :
+         std::initializer_list<const Bytes*>{&index, &pictures, &buttonTable, &first, &second}) {
       data.insert(data.end(), part->begin(), part->end());
     }
     return data;

@@ -165,9 +165,9 @@ TEST(WidgetHitTest, BordersDoNotCount) {
     int x, y;
     bool hit;
   };
-  for (const Case c : {Case{10, 30, false}, Case{11, 30, true}, Case{25, 20, false},
-                       Case{25, 21, true}, Case{40, 30, false}, Case{39, 30, true},
-                       Case{25, 60, false}, Case{25, 59, true}}) {
+  for (const Case c :
+       {Case{10, 30, false}, Case{11, 30, true}, Case{25, 20, false}, Case{25, 21, true},
+        Case{40, 30, false}, Case{39, 30, true}, Case{25, 60, false}, Case{25, 59, true}}) {
     EXPECT_EQ(Widgets::WidgetHit(&w, c.x, c.y), c.hit) << c.x << "," << c.y;
   }
   EXPECT_FALSE(Widgets::WidgetHit(nullptr, 25, 30));
@@ -197,17 +197,18 @@ TEST_F(BarTest, FilledPartIsValueTimesFullOverMaximumAtMostFull) {
     int filledPixels;
   };
   const Case cases[] = {
-      {40, 10, 100, 0, 150, 400},               // clamped to the whole bar
-      {10, 40, 100, kBarVertical, 25, 100},     // bottom 10 rows
+      {40, 10, 100, 0, 150, 400},            // clamped to the whole bar
+      {10, 40, 100, kBarVertical, 25, 100},  // bottom 10 rows
       {40, 10, 100, 0, 0, 0},
-      {40, 10, 3, 0, 1, 130},                   // 40 / 3 = 13 columns
-      {30, 5, 0, 0, 50, 0},                     // maximum 0: only the background
-      {300, 1, 65535, 0, 65535, 300},           // no overflow of value x full
+      {40, 10, 3, 0, 1, 130},          // 40 / 3 = 13 columns
+      {30, 5, 0, 0, 50, 0},            // maximum 0: only the background
+      {300, 1, 65535, 0, 65535, 300},  // no overflow of value x full
   };
   for (const Case& c : cases) {
     rig.Clear(kWhite);
     rig.widgets.DrawBar(Bar(c.width, c.height, c.maximum, c.flags), c.value);
-    EXPECT_EQ(rig.CountColour(kRed), c.filledPixels) << c.width << "x" << c.height << " " << c.value;
+    EXPECT_EQ(rig.CountColour(kRed), c.filledPixels)
+        << c.width << "x" << c.height << " " << c.value;
     EXPECT_EQ(rig.CountColour(kGreen), c.width * c.height - c.filledPixels);
   }
   rig.Clear(kWhite);

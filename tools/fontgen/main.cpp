@@ -41,32 +41,44 @@ struct FontSpec {
 };
 
 const std::array<FontSpec, 3> kFonts = {{
-    {"FontMedium", 19, "DejaVuSansCondensed-Bold.ttf", 16.0, 15.0, 0,
-     {4,  4,  8,  9,  9,  16, 12, 4,  5,  5,  6,  9,  4,  5,  4,  4,  9,  9,  9,  9,  9,  9,
-      9,  9,  9,  9,  6,  6,  9,  9,  9,  10, 16, 11, 12, 12, 12, 11, 10, 12, 12, 4,  9,  12,
-      10, 13, 12, 12, 11, 12, 12, 11, 10, 12, 11, 15, 11, 10, 9,  5,  4,  5,  9,  9,  5,  9,
-      10, 9,  10, 9,  5,  10, 10, 4,  4,  9,  4,  14, 10, 10, 10, 10, 6,  9,  5,  10, 9,  13,
-      9,  9,  9,  6,  4,  6,  12}},
-    {"FontSmall", 14, "DejaVuSans.ttf", 11.0, 11.0, 0,
-     {3, 3, 5, 6, 6, 9, 8, 3, 4, 4, 4, 6, 3, 4, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6,
-      6, 6, 3, 3, 6, 6, 6, 7, 11, 8, 7, 8, 7, 6, 6, 8, 7, 3, 6, 7, 7, 10, 7, 8,
-      7, 8, 7, 7, 7, 7, 8, 10, 7, 7, 7, 4, 3, 4, 6, 6, 4, 6, 7, 6, 7, 7, 4, 7,
-      7, 3, 3, 7, 3, 11, 7, 7, 7, 7, 5, 7, 4, 7, 6, 10, 6, 6, 6, 4, 3, 4, 6}},
-    {"FontLarge", 26, "DejaVuSansCondensed-Bold.ttf", 22.5, 21.0, 0,
-     {6,  7,  10, 12, 12, 18, 16, 5,  7,  7,  9,  13, 6,  7,  6,  6,  12, 12, 12, 12,
-      12, 12, 12, 12, 12, 12, 7,  7,  13, 13, 13, 13, 21, 15, 16, 16, 16, 15, 13, 17,
-      16, 5,  12, 16, 13, 17, 16, 17, 15, 17, 16, 15, 15, 16, 15, 21, 15, 15, 12, 7,
-      6,  7,  13, 12, 7,  12, 13, 12, 13, 12, 7,  13, 13, 5,  6,  12, 5,  19, 13, 13,
-      13, 13, 8,  12, 7,  13, 13, 19, 12, 11, 11, 9,  6,  9,  16}},
+    {"FontMedium",
+     19,
+     "DejaVuSansCondensed-Bold.ttf",
+     16.0,
+     15.0,
+     0,
+     {4,  4,  8,  9,  9,  16, 12, 4,  5,  5,  6,  9,  4,  5,  4,  4,  9,  9, 9,  9,  9,  9,  9,  9,
+      9,  9,  6,  6,  9,  9,  9,  10, 16, 11, 12, 12, 12, 11, 10, 12, 12, 4, 9,  12, 10, 13, 12, 12,
+      11, 12, 12, 11, 10, 12, 11, 15, 11, 10, 9,  5,  4,  5,  9,  9,  5,  9, 10, 9,  10, 9,  5,  10,
+      10, 4,  4,  9,  4,  14, 10, 10, 10, 10, 6,  9,  5,  10, 9,  13, 9,  9, 9,  6,  4,  6,  12}},
+    {"FontSmall", 14, "DejaVuSans.ttf", 11.0, 11.0, 0, {3, 3, 5, 6,  6, 9,  8, 3,  4,  4,  4, 6,
+                                                        3, 4, 3, 3,  6, 6,  6, 6,  6,  6,  6, 6,
+                                                        6, 6, 3, 3,  6, 6,  6, 7,  11, 8,  7, 8,
+                                                        7, 6, 6, 8,  7, 3,  6, 7,  7,  10, 7, 8,
+                                                        7, 8, 7, 7,  7, 7,  8, 10, 7,  7,  7, 4,
+                                                        3, 4, 6, 6,  4, 6,  7, 6,  7,  7,  4, 7,
+                                                        7, 3, 3, 7,  3, 11, 7, 7,  7,  7,  5, 7,
+                                                        4, 7, 6, 10, 6, 6,  6, 4,  3,  4,  6}},
+    {"FontLarge",
+     26,
+     "DejaVuSansCondensed-Bold.ttf",
+     22.5,
+     21.0,
+     0,
+     {6,  7,  10, 12, 12, 18, 16, 5,  7,  7,  9,  13, 6,  7,  6,  6,  12, 12, 12,
+      12, 12, 12, 12, 12, 12, 12, 7,  7,  13, 13, 13, 13, 21, 15, 16, 16, 16, 15,
+      13, 17, 16, 5,  12, 16, 13, 17, 16, 17, 15, 17, 16, 15, 15, 16, 15, 21, 15,
+      15, 12, 7,  6,  7,  13, 12, 7,  12, 13, 12, 13, 12, 7,  13, 13, 5,  6,  12,
+      5,  19, 13, 13, 13, 13, 8,  12, 7,  13, 13, 19, 12, 11, 11, 9,  6,  9,  16}},
 }};
 
 // One rendered glyph: ink rows relative to the baseline.
 struct Ink {
-  int left = 0;     // pen to first ink column
-  int top = 0;      // baseline to top ink row
+  int left = 0;  // pen to first ink column
+  int top = 0;   // baseline to top ink row
   int width = 0;
   int rows = 0;
-  int advance = 0;  // hinted advance in pixels
+  int advance = 0;               // hinted advance in pixels
   std::vector<std::uint8_t> on;  // rows x width, 1 = ink
 };
 
@@ -111,7 +123,8 @@ bool Render(FT_Face face, const FontSpec& spec, double squeeze, int code, Ink& i
   std::vector<std::uint8_t> trimmed;
   const int width = last - first + 1;
   for (int r = 0; r < ink.rows; ++r) {
-    for (int c = first; c <= last; ++c) trimmed.push_back(ink.on[static_cast<std::size_t>(r * ink.width + c)]);
+    for (int c = first; c <= last; ++c)
+      trimmed.push_back(ink.on[static_cast<std::size_t>(r * ink.width + c)]);
   }
   ink.left += first;
   ink.width = width;
@@ -135,7 +148,8 @@ Cell Place(const Ink& ink, int width, int height, int baseline) {
   const int leftBearing = std::max(0, ink.left);
   int x0 = leftBearing + rightBearing == 0
                ? free / 2
-               : static_cast<int>(std::lround(double(free) * leftBearing / (leftBearing + rightBearing)));
+               : static_cast<int>(
+                     std::lround(double(free) * leftBearing / (leftBearing + rightBearing)));
   x0 = std::clamp(x0, 0, std::max(0, free - 1));
   const int y0 = baseline - ink.top;
   for (int r = 0; r < ink.rows; ++r) {
@@ -166,9 +180,6 @@ std::vector<std::uint8_t> BuildTable(FT_Face face, const FontSpec& spec) {
       const int room = width > 3 && squeeze > kMildSqueeze ? width - 1 : width;
       if (ink.width <= room) break;
       squeeze *= 0.97;
-    }
-    if (squeeze < 1.0 && std::getenv("ZK_FONTGEN_DEBUG") != nullptr) {
-      std::fprintf(stderr, "  '%c' squeezed to %.2f\n", kFirst + g, squeeze);
     }
     inks[static_cast<std::size_t>(g)] = ink;
     if (ink.width > 0) {
@@ -224,13 +235,11 @@ void Sample(const std::vector<std::uint8_t>& table, const char* text, int x, int
   }
 }
 
-bool WriteSample(const std::filesystem::path& file, const std::array<std::vector<std::uint8_t>, 3>& tables,
-                 int scale) {
+bool WriteSample(const std::filesystem::path& file,
+                 const std::array<std::vector<std::uint8_t>, 3>& tables, int scale) {
   static const char* const kLines[] = {
-      " !\"#$%&'()*+,-./0123456789:;<=>?@",
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`",
-      "abcdefghijklmnopqrstuvwxyz{|}~",
-      "Main Page  Setup  Touch Screen to Continue",
+      " !\"#$%&'()*+,-./0123456789:;<=>?@",     "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`",
+      "abcdefghijklmnopqrstuvwxyz{|}~",         "Main Page  Setup  Touch Screen to Continue",
       "Program - PR2392 2.54  100 %  -32768.0",
   };
   constexpr int kWidth = 400;
@@ -289,7 +298,8 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty() && sample.empty()) {
-    std::fprintf(stderr, "usage: zk-fontgen --fonts DIR --out FILE.cpp [--sample FILE.png] [--scale N]\n");
+    std::fprintf(stderr,
+                 "usage: zk-fontgen --fonts DIR --out FILE.cpp [--sample FILE.png] [--scale N]\n");
     return 2;
   }
 
@@ -312,8 +322,11 @@ int main(int argc, char** argv) {
     std::ofstream file(out, std::ios::trunc);
     file << "// Glyph tables of the three built-in fonts, rendered from DejaVu Sans.\n"
             "// Generated; regenerate instead of editing:\n"
-            "//   zk-fontgen --fonts " << fonts.string() << " --out src/ui/fonts/font_tables.cpp\n\n"
-            "#include <cstdint>\n\n#include \"ui/fonts/fonts.h\"\n\nnamespace zk {\n\nnamespace {\n\n";
+            "//   zk-fontgen --fonts "
+         << fonts.string()
+         << " --out src/ui/fonts/font_tables.cpp\n\n"
+            "#include <cstdint>\n\n#include \"ui/fonts/fonts.h\"\n\nnamespace zk {\n\nnamespace "
+            "{\n\n";
     for (std::size_t f = 0; f < kFonts.size(); ++f) WriteTable(file, kFonts[f], tables[f]);
     file << "}  // namespace\n\n";
     for (const auto& spec : kFonts) {

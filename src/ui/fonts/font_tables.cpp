@@ -1,4 +1,4 @@
-// Glyph tables of the three built-in fonts, rendered from DejaVu Sans Condensed.
+// Glyph tables of the three built-in fonts, rendered from DejaVu Sans.
 // Generated; regenerate instead of editing:
 //   zk-fontgen --fonts /usr/share/fonts/truetype/dejavu --out src/ui/fonts/font_tables.cpp
 
