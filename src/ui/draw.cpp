@@ -45,7 +45,7 @@ int TextLength(const char* text) {
 
 }  // namespace
 
-void Drawing::PaintRun(std::int64_t start, std::int64_t count) {
+void Drawing::PaintRun(std::int64_t start, std::int64_t count, bool onScreen) {
   if (count <= 0) return;
   const std::int64_t end = start + count;
   // Pixels off the screen write nothing but still count for the dirty
@@ -81,7 +81,7 @@ void Drawing::PaintRun(std::int64_t start, std::int64_t count) {
   markOffScreen(start, std::min<std::int64_t>(end, 0));
   const std::int64_t from = std::max<std::int64_t>(start, 0);
   const std::int64_t to = std::min(end, kScreenPixels);
-  if (from < to) {
+  if (onScreen && from < to) {
     int x = static_cast<int>(from % kRow);
     int y = static_cast<int>(from / kRow);
     for (std::int64_t p = from; p < to; ++p) {
@@ -97,9 +97,21 @@ void Drawing::PaintRun(std::int64_t start, std::int64_t count) {
 
 void Drawing::FillRect(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  for (int row = 0; row < height; ++row) {
-    PaintRun((std::int64_t{y} + row) * kRow + x, width);
+  const std::int64_t first = std::int64_t{y} * kRow + x;
+  if (width < kRow) {
+    for (int row = 0; row < height; ++row) PaintRun(first + row * kRow, width);
+    return;
   }
+  // Rows a screen wide or wider overlap, so painting every row would paint
+  // the same pixels again: after the first row, whose first pixel may stand
+  // for the dirty rectangle, the later rows' screen pixels are one run.
+  PaintRun(first, width);
+  if (height == 1) return;
+  for (int row = 1; row < height; ++row) PaintRun(first + row * kRow, width, false);
+  const std::int64_t from = first + kRow;
+  const std::int64_t to = first + std::int64_t{height - 1} * kRow + width;
+  PaintRun(std::max<std::int64_t>(from, 0),
+           std::min(to, kScreenPixels) - std::max<std::int64_t>(from, 0));
 }
 
 int Drawing::TextWidth(int font, const char* text) {

@@ -64,8 +64,9 @@ class Drawing {
   void DrawPixels(int fileIndex, std::uint64_t byteOffset, int x, int y, int width, int height);
 
  private:
-  // One linear run of `count` pixels from position `start` in CurrentColour.
-  void PaintRun(std::int64_t start, std::int64_t count);
+  // One linear run of `count` pixels from position `start` in CurrentColour;
+  // with onScreen false only the pixels off the screen are counted.
+  void PaintRun(std::int64_t start, std::int64_t count, bool onScreen = true);
   bool PictureVersionOk(int fileIndex) const;
 
   FrameBuffer& screen_;

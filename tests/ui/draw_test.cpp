@@ -132,7 +132,8 @@ TEST_F(DrawTest, FillRectOffTheScreenMarksTheSameDirtyRectangleAsEveryPixel) {
                         {-330, -2, 20, 1},    {310, 239, 400, 3},  {0, -1, 320, 1},
                         {-1000, 200, 30, 60}, {200, 400, 50, 2},   {-320, 1, 1, 1},
                         {319, 240, 400, 2},   {-641, 0, 700, 1},   {-1, -2, 1, 3},
-                        {-319, -1, 640, 1},   {0, 240, 2, 1}};
+                        {-319, -1, 640, 1},   {0, 240, 2, 1},      {-200, -100, 320, 400},
+                        {5, -30, 32767, 60},  {0, 0, 320, 240}};
   for (const Case& c : cases) {
     FrameBuffer reference;
     reference.SetCurrentColour(kInk);
