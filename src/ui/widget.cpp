@@ -162,8 +162,8 @@ void Widgets::DrawLabel(const Widget& widget, const char* text) {
 }
 
 void Widgets::DrawBar(const Widget& widget, std::uint32_t value) {
-  FillWidget(widget, widget.background);
   if (widget.maximum == 0) return;
+  FillWidget(widget, widget.background);
   const bool vertical = (widget.flags & kBarVertical) != 0;
   const std::int64_t full = vertical ? widget.height : widget.width;
   if (full <= 0) return;

@@ -75,7 +75,7 @@ class Widgets {
   int ImageCount(std::uint8_t imageSource) const;
 
   void DrawLabel(const Widget& widget, const char* text);
-  // A maximum of 0 draws only the background.
+  // A bar whose maximum is 0 is not drawn at all.
   void DrawBar(const Widget& widget, std::uint32_t value);
   void FillWidget(const Widget& widget, std::uint16_t colour);
   // Strictly inside: a touch on the border does not count. False for null.

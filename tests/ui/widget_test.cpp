@@ -201,7 +201,6 @@ TEST_F(BarTest, FilledPartIsValueTimesFullOverMaximumAtMostFull) {
       {10, 40, 100, kBarVertical, 25, 100},  // bottom 10 rows
       {40, 10, 100, 0, 0, 0},
       {40, 10, 3, 0, 1, 130},          // 40 / 3 = 13 columns
-      {30, 5, 0, 0, 50, 0},            // maximum 0: only the background
       {300, 1, 65535, 0, 65535, 300},  // no overflow of value x full
   };
   for (const Case& c : cases) {
@@ -211,6 +210,9 @@ TEST_F(BarTest, FilledPartIsValueTimesFullOverMaximumAtMostFull) {
         << c.width << "x" << c.height << " " << c.value;
     EXPECT_EQ(rig.CountColour(kGreen), c.width * c.height - c.filledPixels);
   }
+  rig.Clear(kWhite);
+  rig.widgets.DrawBar(Bar(30, 5, 0, 0), 50);  // maximum 0 draws nothing at all
+  EXPECT_EQ(rig.CountColour(kWhite), 320 * 240);
   rig.Clear(kWhite);
   rig.widgets.DrawBar(Bar(10, 40, 100, kBarVertical), 25);
   EXPECT_EQ(rig.At(10, 39), UiRig::Cell(kGreen));
