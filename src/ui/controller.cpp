@@ -53,7 +53,11 @@ Controller::Controller(ControllerServices services)
       Import(Fs, services.diskFiles, services.host),
       BatteryLevel(Ui.BatteryLevel),
       OperationBusy(Ui.OperationBusy),
+      Products(Fs, productSide_),
       services_(services) {
+  if (services.hidTransport != nullptr) {
+    Radio.emplace(*services.hidTransport, host, radioSide_, Timers);
+  }
   Pages.Register(kPageStart, Start);
   Pages.Register(kPageMain, Main);
   Pages.Register(kPageTools, Tools);
@@ -205,20 +209,79 @@ void Controller::UpdateScreenPoll() {
   }
 }
 
-// The radio, transfer and product parts hook in at these points, in the
-// order the controller runs them. Until they join, the controller has no
-// radio and no product list, and these steps have nothing to do.
-void Controller::ResetRadioAndProducts() {}
-void Controller::PurgeRepeatersAndInitRadio() {}
-void Controller::OpenRadioInterface() {}
+// The radio and product parts at their points of the start and the pass.
+void Controller::ResetRadioAndProducts() {
+  if (Radio) Radio->engine.Reset();
+  Products.LastSelectedProductsClear();
+}
+
+void Controller::PurgeRepeatersAndInitRadio() {
+  for (std::size_t i = 0; i < Products.RepeaterList.size(); ++i) {
+    Products.RepeaterList[i] = Configuration.Repeater(i);
+  }
+  Products.RepeaterListPurge();
+  if (Radio) Radio->engine.RfBuildRouteTable(Products.RepeaterList);
+}
+
+// Until the interface answers, the hardware description's address is ours;
+// its identity replaces it through ControllerAddressChanged.
+void Controller::OpenRadioInterface() {
+  if (!Radio) return;
+  Radio->usb.SetControllerAddress(Hardware.address);
+  Radio->Start();
+}
+
+void Controller::EnsureProductList() {
+  Products.ProductListEnsureFile();
+}
+
+void Controller::RadioReceivePoll() {
+  if (Radio) Radio->usb.UsbReadData(Clock.Milliseconds());
+}
+
+void Controller::RadioNormalStep() {
+  if (Radio) {
+    Radio->engine.RfConstantUpdatePoll();
+    Radio->engine.RfEnginePoll();
+  }
+  if (Products.ProductListBusy()) Products.ProductListUpdateStep();
+}
+
+void Controller::RadioOperationStep() {
+  if (Radio) Radio->engine.RfEnginePoll();
+}
+
+// A broken command table stops the radio for the rest of the run; the
+// message page stays up, returning to itself.
+void Controller::RadioFatalErrorCheck() {
+  if (!Radio) return;
+  const char* text = Radio->engine.TakeFatalError();
+  if (text == nullptr) return;
+  Information.ShowMessage(text);
+  Information.MessageReturnPage = kPageInformation;
+  Pages.RequestedPage = kPageInformation;
+  SystemMode = kModeHalted;
+}
+
+void Controller::RadioSide::ControllerAddressChanged(std::uint32_t address) {
+  c_.Hardware.address = address;
+  PutU32(c_.OwnInfo.record, 0, address);
+}
+
+void Controller::ProductSide::RebuildRepeaterRoutes(const RepeaterAddresses& repeaters) {
+  if (c_.Radio) c_.Radio->engine.RfBuildRouteTable(repeaters);
+}
+
+// The transfer, product-control and reply-handling parts hook in at these
+// points, in the order the controller runs them. Until they join, these
+// steps have nothing to do.
 void Controller::StartCompanionLink() {}
-void Controller::EnsureProductList() {}
 void Controller::PickDccCommandStation() {}
 void Controller::ProductControlStep() {}
 void Controller::SpeedChanged() {}
-void Controller::RadioReceivePoll() {}
-void Controller::RadioNormalStep() {}
-void Controller::RadioOperationStep() {}
+void Controller::DispatchRadioReply(const RfCommandSlot&) {}
+void Controller::HandleIncomingRadioCommand(const RfIncomingCommand&) {}
+void Controller::FreeLocomotiveSlot(ProductAddress) {}
 void Controller::UseCompanionLinkForTransfers() {}
 void Controller::UpdateTransferStep() {}
 void Controller::StartControllerUpdate() {}

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "core/instance_guard.h"
+#include "products/product_list.h"
+#include "radio/radio_link.h"
 #include "storage/disk_files.h"
 #include "storage/file_system.h"
 #include "storage/resource_import.h"
@@ -52,6 +55,8 @@ struct ControllerServices {
   StorageFile& storageFile;
   // The data and resource folders the import reads.
   DiskFiles& diskFiles;
+  // The DI-1's HID device; without one the controller has no radio interface.
+  HidTransport* hidTransport = nullptr;
 };
 
 // One hand controller: all of its state lives here, so tests can run many.
@@ -81,7 +86,7 @@ class Controller {
 
   // What the shell shows and does at the stop.
   FrameBuffer& Screen() { return Frame; }
-  bool RadioInterfacePresent() const { return RadioInterfaceOpen != 0; }
+  bool RadioInterfacePresent() const { return Radio && Radio->usb.RadioInterfacePresent(); }
   bool SaveStorageImage() { return Storage.SaveStorageImage(); }
 
   // ---- State shared by the controller's parts ----
@@ -104,13 +109,17 @@ class Controller {
   std::uint8_t& BatteryLevel;
   std::uint8_t& OperationBusy;
   ChargerStatus Charger;
-  std::uint32_t RadioInterfaceOpen = 0;
 
   HardwareDescription Hardware;
   OwnProductInfo OwnInfo;
   ControllerConfiguration Configuration;
   CalibrationRecord Calibration;
   UpdateScreen Update;
+
+  ProductList Products;
+  // The DI-1 interface and the RF command engine, on the main loop's radio
+  // timers; absent when the program gives no HID transport.
+  std::optional<RadioLink> Radio;
 
   std::array<char, 32> HelpTopic{};
   std::uint32_t HelpReturnPage = kPageMain;
@@ -164,11 +173,45 @@ class Controller {
   void RadioReceivePoll();
   void RadioNormalStep();
   void RadioOperationStep();
+  void RadioFatalErrorCheck();
+  void DispatchRadioReply(const RfCommandSlot& slot);
+  void HandleIncomingRadioCommand(const RfIncomingCommand& command);
+  void FreeLocomotiveSlot(ProductAddress address);
   void UseCompanionLinkForTransfers();
   void UpdateTransferStep();
   void StartControllerUpdate();
 
+  // What the radio layer asks of the controller. Replies and incoming
+  // commands go to their handlers; route memory and the not-responding and
+  // PING marks stay with the base's defaults until the records they belong
+  // to (locomotive slots, power supplies, command stations) exist.
+  class RadioSide final : public RadioClient {
+   public:
+    explicit RadioSide(Controller& c) : c_(c) {}
+    void RfDispatchReply(const RfCommandSlot& slot) override { c_.DispatchRadioReply(slot); }
+    void RfHandleIncomingCommand(const RfIncomingCommand& command) override {
+      c_.HandleIncomingRadioCommand(command);
+    }
+    void ControllerAddressChanged(std::uint32_t address) override;
+
+   private:
+    Controller& c_;
+  };
+
+  // What a change of the product list asks of the radio and the slots.
+  class ProductSide final : public ProductListHooks {
+   public:
+    explicit ProductSide(Controller& c) : c_(c) {}
+    void FreeLocomotiveSlot(ProductAddress address) override { c_.FreeLocomotiveSlot(address); }
+    void RebuildRepeaterRoutes(const RepeaterAddresses& repeaters) override;
+
+   private:
+    Controller& c_;
+  };
+
   ControllerServices services_;
+  RadioSide radioSide_{*this};
+  ProductSide productSide_{*this};
   bool touchThisPass_ = false;
   std::int32_t* lastKnobTarget_ = nullptr;
   std::uint16_t lastKnobValue_ = 0;

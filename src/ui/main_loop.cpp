@@ -119,6 +119,7 @@ void Controller::MainLoopPass() {
     default:
       break;
   }
+  RadioFatalErrorCheck();
 
   if (Timers[kBatteryCapTimer].Expired()) {
     Timers[kBatteryCapTimer].Restart();
