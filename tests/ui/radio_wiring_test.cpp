@@ -18,6 +18,9 @@ constexpr std::uint32_t kLoco = 0x00AB0001;
 // the air kept on the controller's clock.
 class RadioWiringTest : public test::ControllerFixture {
  protected:
+  // The controller holds the DI-1, which goes first otherwise.
+  ~RadioWiringTest() override { c_.reset(); }
+
   void StartWithRadio(HidTransport* transport) {
     c_ =
         std::make_unique<Controller>(ControllerServices{host_, guard_, storage_, disk_, transport});
