@@ -5,7 +5,6 @@
 
 #include "platform/program_folder.h"
 #include "shell/headless.h"
-#include "shell/input_mapping.h"
 #include "shell/simulator.h"
 
 namespace zk {
@@ -21,15 +20,14 @@ void BM_HeadlessIdleTick(benchmark::State& state) {
                                        ("zk-bench-" + std::to_string(std::random_device{}()));
   {
     HeadlessHost host;
-    Simulator simulator(host, Paths{folder}, ProgramFolder());
+    Simulator simulator(host, Paths{folder}, ProgramFolder(), nullptr);
     if (!simulator.Start()) {
       state.SkipWithError("the controller did not start");
       return;
     }
     // Past the start page, then let the main page settle.
-    PressLeftButton(simulator.controller(), 200, 240);
-    for (int tick = 0; tick < 5; ++tick) simulator.Tick();
-    MapLeftButtonUp(InputsOf(simulator.controller()));
+    simulator.MousePress(200, 240);
+    simulator.MouseRelease();
     for (int tick = 0; tick < 300; ++tick) simulator.Tick();
 
     for (auto _ : state) simulator.Tick();

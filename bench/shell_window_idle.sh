@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CPU use of the simulator window left idle, under a virtual X server.
+# CPU use of the simulator window left idle on the main page, under a virtual
+# X server (needs Xvfb and xdotool).
 #   bench/shell_window_idle.sh [build folder] [seconds]
 set -euo pipefail
 build=${1:-build}
@@ -14,7 +15,10 @@ export DISPLAY=:$(cat "$work/display")
 
 "$build/bin/zk-simulator" --data-dir "$work/data" &
 sim=$!
-sleep 5  # start-up and the first import are not idle time
+sleep 3  # start-up and the first import are not idle time
+window=$(xdotool search --sync --name "ZK Simulator" | head -1)
+xdotool mousemove --window "$window" 200 240 click 1  # the start page leads to the main page
+sleep 2
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$sim/stat"; }

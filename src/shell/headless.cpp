@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/png_writer.h"
-#include "shell/input_mapping.h"
 
 namespace zk {
 
@@ -90,13 +89,12 @@ class ScriptRunner {
         x >= WindowCanvas::kWidth || y < 0 || y >= WindowCanvas::kHeight) {
       return Fail(error, std::string(command) + " needs X Y inside the 400 x 670 window");
     }
-    Controller& controller = simulator_.controller();
     if (command == "press") {
-      PressLeftButton(controller, x, y);
+      simulator_.MousePress(x, y);
     } else if (command == "move") {
-      MapMouseMove(InputsOf(controller), x, y);
+      simulator_.MouseMove(x, y);
     } else {
-      MapLeftButtonUp(InputsOf(controller));
+      simulator_.MouseRelease();
     }
     return true;
   }
@@ -107,7 +105,7 @@ class ScriptRunner {
       return Fail(error, "wheel needs a step count from -1000 to 1000");
     }
     for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) {
-      MapWheel(InputsOf(simulator_.controller()), steps);
+      simulator_.MouseWheel(steps);
     }
     return true;
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/hid_transport_hidapi.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "shell/headless.h"
@@ -25,7 +26,7 @@ void PrintUsage(std::FILE* out) {
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const char* scriptName) {
+int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio) {
   std::ifstream file;
   const bool fromStdin = std::strcmp(scriptName, "-") == 0;
   if (!fromStdin) {
@@ -37,7 +38,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName) {
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder);
+  zk::Simulator simulator(host, paths, programFolder, radio);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
@@ -70,5 +71,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const zk::Paths paths = zk::DefaultPaths(dataDir);
-  return headless ? RunHeadless(paths, script) : zk::RunWindow(paths, zk::ProgramFolder());
+  zk::HidapiTransport usbRadio;
+  return headless ? RunHeadless(paths, script, &usbRadio)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio);
 }

@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <thread>
 
-#include "shell/input_mapping.h"
 #include "shell/orderly_stop.h"
 #include "shell/simulator.h"
 #include "shell/window_canvas.h"
+
+// The system's D-Bus library, which SDL loads, keeps a buffer until the
+// process ends; the sanitizer build's leak check is meant for our own code.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
 
 namespace zk {
 
@@ -83,7 +88,6 @@ class Window {
  private:
   // True when the window was closed.
   bool Handle(const SDL_Event& event) {
-    Controller& controller = simulator_.controller();
     switch (event.type) {
       case SDL_QUIT:
         return true;
@@ -92,20 +96,20 @@ class Window {
         return false;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT) {
-          PressLeftButton(controller, event.button.x, event.button.y);
+          simulator_.MousePress(event.button.x, event.button.y);
         }
         return false;
       case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT) MapLeftButtonUp(InputsOf(controller));
+        if (event.button.button == SDL_BUTTON_LEFT) simulator_.MouseRelease();
         return false;
       case SDL_MOUSEMOTION:
-        MapMouseMove(InputsOf(controller), event.motion.x, event.motion.y);
+        simulator_.MouseMove(event.motion.x, event.motion.y);
         return false;
       case SDL_MOUSEWHEEL: {
         // One knob step per wheel message; a sideways-only scroll is not one.
         const int delta =
             event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        if (delta != 0) MapWheel(InputsOf(controller), delta);
+        if (delta != 0) simulator_.MouseWheel(delta);
         return false;
       }
       default:
@@ -139,7 +143,10 @@ class Window {
 
 }  // namespace
 
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder) {
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio) {
+  // The window is a plain bitmap copied to the screen; going through OpenGL
+  // would only load a graphics driver and its threads for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());
     return 1;
@@ -147,7 +154,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder) {
   int status = 0;
   {
     WindowHost host;
-    Simulator simulator(host, paths, programFolder);
+    Simulator simulator(host, paths, programFolder, radio);
     Window window(host, simulator, programFolder);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());

@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "radio/hid_transport.h"
 
 namespace zk {
 
 // The simulator in its window until the user closes it; returns the exit status.
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder);
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio);
 
 }  // namespace zk

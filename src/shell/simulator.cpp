@@ -8,7 +8,8 @@
 
 namespace zk {
 
-Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder)
+Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
+                     HidTransport* radio)
     : host_(host),
       tickHost_(host),
       paths_(std::move(paths)),
@@ -16,7 +17,7 @@ Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& progr
       instanceGuard_(paths_.DataFolder() / "ZK Simulator Lock"),
       diskFiles_(paths_, ProgramResourceFolder(programFolder)),
       controller_(std::make_unique<Controller>(
-          ControllerServices{tickHost_, instanceGuard_, storageFile_, diskFiles_})) {}
+          ControllerServices{tickHost_, instanceGuard_, storageFile_, diskFiles_, radio})) {}
 
 bool Simulator::Start() {
   return controller_->ControllerInit();
@@ -26,6 +27,7 @@ std::optional<DirtyRectangle> Simulator::Tick() {
   if (tickDepth_ > 0) return std::nullopt;
   ++tickDepth_;
   tickHost_.Hold(true);
+  DeliverMouse();
   std::optional<DirtyRectangle> repaint = DueRepaint();
   for (int pass = 0; pass < kPassesPerTick; ++pass) controller_->MainLoopPass();
   TurnHeldKnob(InputsOf(*controller_));
@@ -70,16 +72,46 @@ void Simulator::Stop() {
               [this] { return controller_->SaveStorageImage(); });
 }
 
-void PressLeftButton(Controller& controller, int x, int y) {
-  switch (MapLeftButtonDown(InputsOf(controller), x, y)) {
-    case PressedButton::kHome:
-      controller.GoHome();
-      break;
-    case PressedButton::kUpload:
-      controller.ImportUploadFolder();
-      break;
-    case PressedButton::kNone:
-      break;
+void Simulator::MouseWheel(int delta) {
+  MapWheel(InputsOf(*controller_), delta);
+}
+
+void Simulator::QueueMouse(MouseEvent::Kind kind, int x, int y) {
+  if (kind == MouseEvent::kMove && !mouse_.empty() && mouse_.back().kind == MouseEvent::kMove) {
+    mouse_.back() = {kind, x, y};
+  } else {
+    mouse_.push_back({kind, x, y});
+  }
+}
+
+void Simulator::DeliverMouse() {
+  Controller& controller = *controller_;
+  const InputTarget inputs = InputsOf(controller);
+  // Up to and including the first event that makes a touch: a press off the
+  // screen makes none and lets the next one through in the same tick.
+  while (!mouse_.empty() && controller.Touch.TouchPending == 0) {
+    const MouseEvent event = mouse_.front();
+    mouse_.pop_front();
+    switch (event.kind) {
+      case MouseEvent::kPress:
+        switch (MapLeftButtonDown(inputs, event.x, event.y)) {
+          case PressedButton::kHome:
+            controller.GoHome();
+            break;
+          case PressedButton::kUpload:
+            controller.ImportUploadFolder();
+            break;
+          case PressedButton::kNone:
+            break;
+        }
+        break;
+      case MouseEvent::kMove:
+        MapMouseMove(inputs, event.x, event.y);
+        break;
+      case MouseEvent::kRelease:
+        MapLeftButtonUp(inputs);
+        break;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,8 +26,10 @@ class Simulator {
   static constexpr int kPassesPerTick = 4;
   static constexpr int kRepaintMs = 50;
 
-  // `programFolder` is where the program's own resources are looked for.
-  Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder);
+  // `programFolder` is where the program's own resources are looked for;
+  // `radio` is the DI-1's HID device (null: no radio interface).
+  Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
+            HidTransport* radio);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
@@ -34,7 +37,17 @@ class Simulator {
   // controller has said so and loaded nothing; stop without saving.
   bool Start();
 
-  // One 10 ms tick: first, every 50 ms, the part of the window the screen
+  // The mouse in window client coordinates, mapped as the window maps it.
+  // Touches are handed on at the next tick, one per tick in the order they
+  // came, so that a quick click's release cannot overwrite its press before
+  // a main-loop pass has seen it; moves in a row collapse into the last.
+  void MousePress(int x, int y) { QueueMouse(MouseEvent::kPress, x, y); }
+  void MouseMove(int x, int y) { QueueMouse(MouseEvent::kMove, x, y); }
+  void MouseRelease() { QueueMouse(MouseEvent::kRelease, 0, 0); }
+  // A wheel message turns the knob at once.
+  void MouseWheel(int delta);
+
+  // One 10 ms tick: the next queued touch, then, every 50 ms, the part of the window the screen
   // changed (clipped to the window) is returned for repainting; then four
   // main-loop passes and the held knob. A tick that arrives while one runs
   // is dropped, so the controller is never entered twice. Message boxes the
@@ -70,6 +83,13 @@ class Simulator {
     std::vector<Box> held_;
   };
 
+  struct MouseEvent {
+    enum Kind : std::uint8_t { kPress, kMove, kRelease } kind;
+    int x;
+    int y;
+  };
+  void QueueMouse(MouseEvent::Kind kind, int x, int y);
+  void DeliverMouse();
   std::optional<DirtyRectangle> DueRepaint();
 
   Host& host_;
@@ -79,13 +99,10 @@ class Simulator {
   FileInstanceGuard instanceGuard_;
   LinuxDiskFiles diskFiles_;
   std::unique_ptr<Controller> controller_;
+  std::deque<MouseEvent> mouse_;
   int tickDepth_ = 0;
   int repaintElapsedMs_ = 0;
   bool diskWarningShown_ = false;
 };
-
-// A left button press mapped as in the window, with the picture buttons run
-// on the controller.
-void PressLeftButton(Controller& controller, int x, int y);
 
 }  // namespace zk

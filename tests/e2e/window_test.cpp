@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "e2e/child_process.h"
 #include "platform/paths.h"
-#include "shell/input_mapping.h"
 #include "shell/simulator.h"
 #include "support/fakes.h"
 
@@ -31,6 +31,9 @@ class VirtualDisplay {
       name_ = ":" + number.substr(0, number.size() - 1);
       display_ = XOpenDisplay(name_.c_str());
     }
+    // A capture of a window that is not shown yet fails; the test retries
+    // rather than letting Xlib end the process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~VirtualDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -122,12 +125,24 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
                  << test::ReadText(folder.path() / "xvfb-errors.txt");
   }
 
+  // The reference: the same click in a controller of this process, on its
+  // own data folder, once the main page has settled.
+  test::FakeHost host;
+  Simulator reference(host, Paths{folder.path() / "reference"}, test::BuildBin(), nullptr);
+  ASSERT_TRUE(reference.Start());
+  for (int tick = 0; tick < 100; ++tick) reference.Tick();
+  reference.MousePress(200, 240);
+  reference.MouseRelease();
+  for (int tick = 0; tick < 300; ++tick) reference.Tick();
+  ASSERT_EQ(reference.controller().Pages.CurrentPage, kPageMain);
+  const std::vector<std::uint32_t> mainPage = ScreenOf(reference.controller().Screen());
+
   test::ChildProcess simulator(
       {(test::BuildBin() / "zk-simulator").string(), "--data-dir", paths.dataRoot.string()},
       {"DISPLAY=" + x.name()}, folder.path() / "simulator-errors.txt");
   ASSERT_TRUE(simulator.Started());
   Window window = 0;
-  for (int i = 0; i < 2000 && window == 0 && !simulator.Wait(10ms); ++i) {
+  for (int i = 0; i < 3000 && window == 0 && !simulator.Wait(10ms); ++i) {
     window = FindWindow(x.display(), DefaultRootWindow(x.display()), "ZK Simulator");
   }
   ASSERT_NE(window, 0u) << test::ReadText(folder.path() / "simulator-errors.txt");
@@ -137,31 +152,34 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
   EXPECT_EQ(attributes.width, 400);
   EXPECT_EQ(attributes.height, 670);
 
-  // The start page waits for a touch; the press reaches the controller
-  // through the real mouse path.
-  std::this_thread::sleep_for(1500ms);
-  const std::string id = std::to_string(window);
-  const std::string xdotool = test::FindProgram("xdotool").string();
-  const std::vector<std::string> display{"DISPLAY=" + x.name()};
-  {
-    test::ChildProcess click({xdotool, "mousemove", "--window", id, "200", "240", "click", "1"},
-                             display, folder.path() / "xdotool-errors.txt");
-    ASSERT_EQ(click.Wait(10s), 0) << test::ReadText(folder.path() / "xdotool-errors.txt");
+  // The click must find the start page up: wait until the screen shows
+  // something other than black.
+  std::vector<std::uint32_t> shown;
+  for (int i = 0; i < 300 && !simulator.Wait(100ms); ++i) {
+    XGetWindowAttributes(x.display(), window, &attributes);
+    if (attributes.map_state != IsViewable) continue;
+    shown = CaptureScreenArea(x.display(), window);
+    if (std::any_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p != 0; })) break;
   }
-  std::this_thread::sleep_for(2500ms);
-  const std::vector<std::uint32_t> shown = CaptureScreenArea(x.display(), window);
+  const std::string xdotool = test::FindProgram("xdotool").string();
+  test::ChildProcess click(
+      {xdotool, "mousemove", "--window", std::to_string(window), "200", "240", "click", "1"},
+      {"DISPLAY=" + x.name()}, folder.path() / "xdotool-errors.txt");
+  ASSERT_EQ(click.Wait(10s), 0) << test::ReadText(folder.path() / "xdotool-errors.txt");
 
-  // The same touch in a controller of this process on its own data folder.
-  test::FakeHost host;
-  Simulator reference(host, Paths{folder.path() / "reference"}, test::BuildBin());
-  ASSERT_TRUE(reference.Start());
-  for (int tick = 0; tick < 150; ++tick) reference.Tick();
-  PressLeftButton(reference.controller(), 200, 240);
-  for (int tick = 0; tick < 10; ++tick) reference.Tick();
-  MapLeftButtonUp(InputsOf(reference.controller()));
-  for (int tick = 0; tick < 250; ++tick) reference.Tick();
-  EXPECT_TRUE(shown == ScreenOf(reference.controller().Screen()))
-      << "the window does not show the main page as the controller drew it";
+  for (int i = 0; i < 300 && shown != mainPage; ++i) {
+    std::this_thread::sleep_for(100ms);
+    shown = CaptureScreenArea(x.display(), window);
+  }
+  ASSERT_EQ(shown.size(), mainPage.size()) << "the window's screen area could not be read";
+  std::size_t differing = 0;
+  std::size_t first = 0;
+  for (std::size_t i = shown.size(); i-- > 0;) {
+    if (shown[i] != mainPage[i]) ++differing, first = i;
+  }
+  EXPECT_EQ(differing, 0u) << "the window does not show the main page as the controller drew it; "
+                           << "first difference at (" << first % FrameBuffer::kWidth << ", "
+                           << first / FrameBuffer::kWidth << ")";
 
   RequestClose(x.display(), window);
   EXPECT_EQ(simulator.Wait(30s), 0) << test::ReadText(folder.path() / "simulator-errors.txt");
