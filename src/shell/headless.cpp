@@ -1,5 +1,6 @@
 #include "shell/headless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>

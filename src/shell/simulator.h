@@ -47,18 +47,17 @@ class Simulator {
   // A wheel message turns the knob at once.
   void MouseWheel(int delta);
 
-  // One 10 ms tick: the next queued touch, then, every 50 ms, the part of the window the screen
-  // changed (clipped to the window) is returned for repainting; then four
-  // main-loop passes and the held knob. A tick that arrives while one runs
-  // is dropped, so the controller is never entered twice. Message boxes the
-  // passes raise are shown once the passes have returned.
+  // One 10 ms tick: the next queued touch; every 50 ms, the part of the
+  // window the screen changed (clipped to the window) is returned for
+  // repainting; then four main-loop passes and the held knob. A tick that
+  // arrives while one runs is dropped, so the controller is never entered
+  // twice. Message boxes the passes raise are shown once they have returned.
   std::optional<DirtyRectangle> Tick();
 
   // The orderly stop: disk space checks and the save of the storage image.
   void Stop();
 
   Controller& controller() { return *controller_; }
-  const Paths& paths() const { return paths_; }
   // How many ticks are running right now; never more than one.
   int TickDepth() const { return tickDepth_; }
 
