@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "shell/orderly_stop.h"
 #include "shell/simulator.h"
 #include "shell/window_canvas.h"
 
