@@ -72,7 +72,10 @@ void ResourceImport::StartupImport() {
     fs_.FsFormat();
     fs_.FsServiceUntilIdle();
   }
-  ImportResources();
+  // The marker says the resources are in the storage; a fresh storage (first
+  // start, or a storage file lost or never saved) does not hold them, whatever
+  // the marker says, and would otherwise never leave update-required mode.
+  CopyResources(fresh);
   if (!fresh) return;
   std::array<char, kMaxDataFolder + 1> data{};
   DataFolderPath(data);
@@ -83,12 +86,14 @@ void ResourceImport::StartupImport() {
   if (JoinPath(upload, data.data(), kUploadFolder, "")) disk_.RemoveFolder(upload.data());
 }
 
-void ResourceImport::ImportResources() {
+void ResourceImport::ImportResources() { CopyResources(false); }
+
+void ResourceImport::CopyResources(bool evenWithMarker) {
   noSpaceShown_ = false;
   std::array<char, kMaxFolder + 1> data{};
   Path marker;
   if (!disk_.DataFolder(data) || !JoinPath(marker, data.data(), "/", kMarkerName)) return;
-  if (disk_.FileExists(marker.data())) return;
+  if (!evenWithMarker && disk_.FileExists(marker.data())) return;
 
   std::array<char, kMaxFolder + 1> folder{};
   if (!disk_.ResourceFolder(folder)) return;

@@ -44,6 +44,7 @@ class ResourceImport {
 
  private:
   using Path = std::array<char, kMaxPath + 1>;
+  void CopyResources(bool evenWithMarker);
   static bool JoinPath(Path& out, const char* folder, const char* sub, const char* name);
   void ImportUploads(const char* dataFolder);
   void Message(const char* text);

@@ -156,9 +156,21 @@ TEST_F(ResourceImportTest, FirstStartImportsTheProgramsResourcesAndPicturesOnce)
   EXPECT_EQ(Stored(Find("KE PageMain")), Resource("KE PageMain", 1000));
 }
 
-TEST_F(ResourceImportTest, MarkerPresentOnAFreshStorageImportsNothing) {
+// A marker left by a run whose storage was never saved (killed, crashed)
+// must not keep the resources out of the fresh storage of the next start.
+TEST_F(ResourceImportTest, MarkerPresentOnAFreshStorageStillImports) {
   WriteDisk(resources / "KE PageMain.rsc", Resource("KE PageMain", 100));
   WriteDisk(data / "RscLoaded", {'R'});
+  import.StartupImport();
+  EXPECT_EQ(files.FsFileCount(), 1);
+  EXPECT_GE(Find("KE PageMain"), 0);
+}
+
+TEST_F(ResourceImportTest, MarkerPresentWithAStoredImageImportsNothing) {
+  WriteDisk(resources / "KE PageMain.rsc", Resource("KE PageMain", 100));
+  WriteDisk(data / "RscLoaded", {'R'});
+  image.StorageFromFile = true;
+  files.FsFormat();
   import.StartupImport();
   EXPECT_EQ(files.FsFileCount(), 0);
 }
