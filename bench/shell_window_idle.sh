@@ -20,13 +20,15 @@ window=$(xdotool search --sync --name "ZK Simulator" | head -1)
 xdotool mousemove --window "$window" 200 240 click 1  # the start page leads to the main page
 sleep 2
 
-ticks=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$sim/stat"; }
+# Time on a processor in nanoseconds, all threads, from the scheduler's own
+# accounting (the tick-sampled user and system times are too coarse for a
+# process that wakes briefly).
+cpu() { cat /proc/"$sim"/task/*/schedstat | awk '{ns += $1} END {print ns}'; }
 before=$(cpu)
 sleep "$seconds"
 after=$(cpu)
-awk -v used="$((after - before))" -v hz="$ticks" -v s="$seconds" \
-  'BEGIN { printf "idle window: %.2f %% of one core over %d s\n", 100 * used / hz / s, s }'
+awk -v used="$((after - before))" -v s="$seconds" \
+  'BEGIN { printf "idle window: %.2f %% of one core over %d s\n", used / 1e7 / s, s }'
 
 kill -TERM "$sim"  # the window's close: the orderly stop with the save
 wait "$sim"

@@ -21,6 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr Clock::duration kTick = std::chrono::milliseconds(Simulator::kTickMs);
+constexpr Clock::duration kIdleWake = std::chrono::milliseconds(50);
+constexpr Clock::duration kStayAwake = std::chrono::seconds(1);
+constexpr int kMostTicksPerWake = 10;
 
 // Message boxes over the window. The simulator shows those of a tick after
 // its passes; the window stands still while one is open.
@@ -65,22 +68,33 @@ class Window {
     return true;
   }
 
-  // Ticks every 10 ms and sleeps in between until the window is closed. Mouse
-  // input waits for the next tick, where the controller would see it anyway.
+  // Runs the ticks that the PC clock says are due, each 10 ms of controller
+  // time, and sleeps in between until the window is closed. Mouse input waits
+  // for the next tick, where the controller would see it anyway. Left alone
+  // (no mouse for a second, no button held, no radio interface), the window
+  // wakes only every 50 ms and runs the five ticks due then: waking is what
+  // an idle window spends its time on.
   void Run() {
     Clock::time_point next = Clock::now();
+    lastInput_ = next;
     for (;;) {
-      std::this_thread::sleep_until(next);
+      const bool idle = Clock::now() - lastInput_ >= kStayAwake &&
+                        (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == 0 &&
+                        !simulator_.controller().RadioInterfacePresent();
+      std::this_thread::sleep_until(idle ? next + kIdleWake - kTick : next);
       SDL_Event event;
       while (SDL_PollEvent(&event) != 0) {
         if (Handle(event)) return;
       }
       if (host_.fullRepaint) PaintAll();
-      if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Paint(*area);
-      next += kTick;
+      const Clock::time_point now = Clock::now();
+      for (int ticks = 0; next <= now && ticks < kMostTicksPerWake; ++ticks) {
+        if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Paint(*area);
+        next += kTick;
+      }
       // Ticks missed while a box was open or the machine stalled are dropped,
       // not caught up.
-      if (const Clock::time_point now = Clock::now(); next <= now) next = now + kTick;
+      if (next <= now) next = now + kTick;
     }
   }
 
@@ -94,17 +108,21 @@ class Window {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) host_.fullRepaint = true;
         return false;
       case SDL_MOUSEBUTTONDOWN:
+        lastInput_ = Clock::now();
         if (event.button.button == SDL_BUTTON_LEFT) {
           simulator_.MousePress(event.button.x, event.button.y);
         }
         return false;
       case SDL_MOUSEBUTTONUP:
+        lastInput_ = Clock::now();
         if (event.button.button == SDL_BUTTON_LEFT) simulator_.MouseRelease();
         return false;
       case SDL_MOUSEMOTION:
+        lastInput_ = Clock::now();
         simulator_.MouseMove(event.motion.x, event.motion.y);
         return false;
       case SDL_MOUSEWHEEL: {
+        lastInput_ = Clock::now();
         // One knob step per wheel message; a sideways-only scroll is not one.
         const int delta =
             event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -138,6 +156,7 @@ class Window {
   WindowCanvas canvas_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvasSurface_ = nullptr;
+  Clock::time_point lastInput_;
 };
 
 }  // namespace
