@@ -36,19 +36,7 @@ ProductListFixture::ProductListFixture() {
 }
 
 void ProductListFixture::StoreFile(const char* name, std::span<const std::uint8_t> data) {
-  std::array<std::uint8_t, FileSystem::kHeaderWindow> header{};
-  const int headerLength = FileSystem::FsBuildHeader(header, name, name, "1");
-  ASSERT_GT(headerLength, 0);
-  fs.FsServiceUntilIdle();
-  ASSERT_EQ(fs.FsCreateFile(static_cast<std::uint32_t>(headerLength + data.size())), kFsOk);
-  fs.FsServiceUntilIdle();
-  ASSERT_EQ(fs.FsWriteFile(std::span(header).first(static_cast<std::size_t>(headerLength))), kFsOk);
-  fs.FsServiceUntilIdle();
-  for (std::size_t at = 0; at < data.size(); at += FileSystem::kMaxChunk) {
-    const std::size_t n = std::min<std::size_t>(FileSystem::kMaxChunk, data.size() - at);
-    ASSERT_EQ(fs.FsWriteFile(data.subspan(at, n)), kFsOk);
-    fs.FsServiceUntilIdle();
-  }
+  ASSERT_EQ(test::StoreFile(fs, test::WithHeader(name, name, "1", data)), kFsOk);
   ASSERT_EQ(fs.State(), FsState::Idle);
 }
 

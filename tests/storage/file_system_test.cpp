@@ -41,17 +41,7 @@ class FileSystemTest : public ::testing::Test {
 
   // The writing protocol every caller follows; returns the last result.
   int Write(const Bytes& content, std::size_t chunk = 256) {
-    if (const int r = fs.FsCreateFile(static_cast<std::uint32_t>(content.size())); r != kFsOk)
-      return r;
-    fs.FsServiceUntilIdle();
-    std::size_t at = 0;
-    do {
-      const std::size_t n = std::min(chunk, content.size() - at);
-      if (const int r = fs.FsWriteFile(std::span(content).subspan(at, n)); r != kFsOk) return r;
-      fs.FsServiceUntilIdle();
-      at += n;
-    } while (at < content.size());
-    return kFsOk;
+    return test::StoreFile(fs, content, chunk);
   }
 
   Bytes Read(int index) {

@@ -36,19 +36,8 @@ Bytes Content(std::size_t size, unsigned seed) {
   return b;
 }
 
-// Writes `content` with the callers' protocol; chunks of `chunk` bytes.
 int WriteFile(FileSystem& fs, const Bytes& content, std::size_t chunk) {
-  if (const int r = fs.FsCreateFile(static_cast<std::uint32_t>(content.size())); r != kFsOk)
-    return r;
-  fs.FsServiceUntilIdle();
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min(chunk, content.size() - at);
-    if (const int r = fs.FsWriteFile(std::span(content).subspan(at, n)); r != kFsOk) return r;
-    fs.FsServiceUntilIdle();
-    at += n;
-  } while (at < content.size());
-  return kFsOk;
+  return test::StoreFile(fs, content, chunk);
 }
 
 // Remembers which sectors an image's flash operations touched.

@@ -106,16 +106,7 @@ class ResourceImportTest : public ::testing::Test {
     return b;
   }
   // Stores a file directly, as if imported earlier.
-  void Store(const Bytes& content) {
-    files.FsServiceUntilIdle();
-    ASSERT_EQ(files.FsCreateFile(static_cast<std::uint32_t>(content.size())), kFsOk);
-    files.FsServiceUntilIdle();
-    for (std::size_t at = 0; at < content.size(); at += 256) {
-      files.FsWriteFile(
-          std::span(content).subspan(at, std::min<std::size_t>(256, content.size() - at)));
-      files.FsServiceUntilIdle();
-    }
-  }
+  void Store(const Bytes& content) { ASSERT_EQ(test::StoreFile(files, content), kFsOk); }
   fs::path Upload() const { return data / "Upload"; }
   bool MarkerWritten() const {
     std::ifstream in(data / "RscLoaded", std::ios::binary);

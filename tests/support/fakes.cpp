@@ -24,6 +24,31 @@ void FakeHost::ShowMessageBox(const char* caption, const char* text) {
   boxes.push_back({caption, text});
 }
 
+int StoreFile(FileSystem& fs, std::span<const std::uint8_t> content, std::size_t chunk) {
+  fs.FsServiceUntilIdle();
+  if (const int r = fs.FsCreateFile(static_cast<std::uint32_t>(content.size())); r != kFsOk) {
+    return r;
+  }
+  fs.FsServiceUntilIdle();
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min(chunk, content.size() - at);
+    if (const int r = fs.FsWriteFile(content.subspan(at, n)); r != kFsOk) return r;
+    fs.FsServiceUntilIdle();
+    at += n;
+  } while (at < content.size());
+  return kFsOk;
+}
+
+std::vector<std::uint8_t> WithHeader(const char* name, const char* type, const char* version,
+                                     std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> file(FileSystem::kHeaderWindow);
+  const int length = FileSystem::FsBuildHeader(file, name, type, version);
+  file.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
 TempFolder::TempFolder() {
   std::random_device random;
   path_ = std::filesystem::temp_directory_path() /

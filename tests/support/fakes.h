@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "core/instance_guard.h"
+#include "storage/file_system.h"
 #include "storage/storage_file.h"
 
 namespace zk::test {
@@ -48,6 +49,15 @@ class FakeInstanceGuard final : public InstanceGuard {
   bool heldElsewhere = false;
   int acquires = 0;
 };
+
+// Stores a whole file by the callers' protocol: create, then chunks of at most
+// `chunk` bytes (one empty chunk for an empty file), running the service until
+// idle after each step. Returns the first result that is not kFsOk.
+int StoreFile(FileSystem& fs, std::span<const std::uint8_t> content, std::size_t chunk = 256);
+
+// A file of `data` behind a header with these fields.
+std::vector<std::uint8_t> WithHeader(const char* name, const char* type, const char* version,
+                                     std::span<const std::uint8_t> data);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {

@@ -136,18 +136,7 @@ class ControllerFixture : public ::testing::Test {
       ASSERT_EQ(fs.FsDeleteFile(old), kFsOk);
       fs.FsServiceUntilIdle();
     }
-    std::vector<std::uint8_t> file(FileSystem::kHeaderWindow);
-    const int length = FileSystem::FsBuildHeader(file, name, type, version);
-    ASSERT_GT(length, 0);
-    file.resize(static_cast<std::size_t>(length));
-    file.insert(file.end(), data.begin(), data.end());
-    ASSERT_EQ(fs.FsCreateFile(static_cast<std::uint32_t>(file.size())), kFsOk);
-    fs.FsServiceUntilIdle();
-    for (std::size_t at = 0; at < file.size(); at += FileSystem::kMaxChunk) {
-      const std::size_t n = std::min<std::size_t>(FileSystem::kMaxChunk, file.size() - at);
-      ASSERT_EQ(fs.FsWriteFile(std::span(file).subspan(at, n)), kFsOk);
-      fs.FsServiceUntilIdle();
-    }
+    ASSERT_EQ(StoreFile(fs, WithHeader(name, type, version, data)), kFsOk);
   }
 
   // Key cell i of the text keyboard.
