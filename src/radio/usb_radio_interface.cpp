@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "core/bytes.h"
+#include "radio/di1_reports.h"
 
 namespace zk {
 
 namespace {
-
-constexpr std::uint8_t kSetChannel = 0x02;
-constexpr std::uint8_t kSetAddress = 0x03;
-constexpr std::uint8_t kTransmitContinuation = 0x04;
-constexpr std::uint8_t kTransmit = 0x05;
-constexpr std::uint8_t kReadReceived = 0x06;
-constexpr std::uint8_t kReadMemory = 0x10;
 
 constexpr std::size_t kFirstPart = 57;    // payload bytes in the type 0x05 report
 constexpr std::size_t kSecondPart = 119;  // payload bytes up to the second continuation
@@ -56,7 +50,7 @@ bool UsbRadioInterface::Open(bool reconnect) {
     buffer[0] = static_cast<std::uint8_t>(0xE0 + j);
     buffer[1] = 0x1F;
     // A failed read would leave the request bytes as the identity.
-    if (!UsbExchangeReport(kReadMemory, buffer)) {
+    if (!UsbExchangeReport(di1::kReadMemory, buffer)) {
       CloseDevice();
       return false;
     }
@@ -73,7 +67,7 @@ bool UsbRadioInterface::Open(bool reconnect) {
   }
   std::array<std::uint8_t, 63> address{};
   PutU32(address, 0, lastSetAddress_);
-  present_ = UsbSendReport(kSetAddress, address);
+  present_ = UsbSendReport(di1::kSetAddress, address);
   if (present_) UsbSetChannel(ControllerChannel);
   if (!present_) CloseDevice();
   return present_;
@@ -109,7 +103,7 @@ bool UsbRadioInterface::UsbExchangeReport(std::uint8_t type, std::span<std::uint
 void UsbRadioInterface::UsbSetChannel(std::uint8_t channel) {
   std::array<std::uint8_t, 63> payload{};
   payload[0] = channel;
-  present_ = UsbSendReport(kSetChannel, payload);
+  present_ = UsbSendReport(di1::kSetChannel, payload);
 }
 
 void UsbRadioInterface::NoteFailure(const char* text) {
@@ -134,7 +128,7 @@ void UsbRadioInterface::UsbWriteData(std::uint32_t address, std::uint8_t sequenc
     report[0] = static_cast<std::uint8_t>(offset);
     const std::size_t stop = std::min({end, length, offset + kContinuationBytes});
     std::copy(payload.begin() + offset, payload.begin() + stop, report.begin() + 1);
-    if (!UsbSendReport(kTransmitContinuation, report)) NoteFailure("UsbWriteData() failed");
+    if (!UsbSendReport(di1::kTransmitContinuation, report)) NoteFailure("UsbWriteData() failed");
   };
   if (length >= 120) continuation(kSecondPart, kRfMaxPayload);
   if (length >= 58) continuation(kFirstPart, kSecondPart);
@@ -144,12 +138,12 @@ void UsbRadioInterface::UsbWriteData(std::uint32_t address, std::uint8_t sequenc
   PutU32(report, 1, address);
   report[5] = sequence;
   std::copy_n(payload.begin(), std::min(length, kFirstPart), report.begin() + 6);
-  if (!UsbSendReport(kTransmit, report)) NoteFailure("UsbWriteData() failed");
+  if (!UsbSendReport(di1::kTransmit, report)) NoteFailure("UsbWriteData() failed");
 }
 
 bool UsbRadioInterface::ReadPacket(RfReceivedPacket& packet) {
   std::array<std::uint8_t, 64> reply{};
-  if (!UsbExchangeReport(kReadReceived, reply)) {
+  if (!UsbExchangeReport(di1::kReadReceived, reply)) {
     NoteFailure("UsbReadData() failed");
     return false;
   }
@@ -161,7 +155,7 @@ bool UsbRadioInterface::ReadPacket(RfReceivedPacket& packet) {
   if (length >= 58) {
     reply = {};
     reply[0] = 57;
-    if (!UsbExchangeReport(kReadReceived, reply)) {
+    if (!UsbExchangeReport(di1::kReadReceived, reply)) {
       NoteFailure("UsbReadData() failed");
       return false;
     }
@@ -169,7 +163,7 @@ bool UsbRadioInterface::ReadPacket(RfReceivedPacket& packet) {
     if (length >= 122) {
       reply = {};
       reply[0] = 121;
-      if (!UsbExchangeReport(kReadReceived, reply)) {
+      if (!UsbExchangeReport(di1::kReadReceived, reply)) {
         NoteFailure("UsbReadData() failed");
         return false;
       }

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "core/bytes.h"
+#include "radio/di1_reports.h"
 
 namespace zk {
 
 namespace {
-
-constexpr std::uint8_t kSetChannel = 0x02;
-constexpr std::uint8_t kSetAddress = 0x03;
-constexpr std::uint8_t kTransmitContinuation = 0x04;
-constexpr std::uint8_t kTransmit = 0x05;
-constexpr std::uint8_t kReadReceived = 0x06;
-constexpr std::uint8_t kReadMemory = 0x10;
 
 // Where each receive read starts in [source 4][sequence][payload]: the PC
 // places the offset-57 read at packet byte 63 and the offset-121 read at 122.
@@ -93,26 +87,26 @@ void VirtualDi1::HandleReport(std::span<const std::uint8_t> report) {
   ++reportsOfType[type];
   Record(report);
   switch (type) {
-    case kSetChannel:
+    case di1::kSetChannel:
       channel_ = r[2];
       break;
-    case kSetAddress:
+    case di1::kSetAddress:
       address_ = GetU32(r, 2);
       break;
-    case kTransmitContinuation: {
+    case di1::kTransmitContinuation: {
       const std::size_t offset = r[2];
       for (std::size_t i = 0; i < 62 && offset + i < transmit_.size(); ++i) {
         transmit_[offset + i] = r[3 + i];
       }
       break;
     }
-    case kTransmit:
+    case di1::kTransmit:
       Transmit(r);
       break;
-    case kReadReceived:
+    case di1::kReadReceived:
       ServeReceived(r[2]);
       break;
-    case kReadMemory:
+    case di1::kReadMemory:
       reply_ = {};
       reply_[1] = memory_[static_cast<std::size_t>(r[2] | (r[3] << 8)) % kMemoryBytes];
       replyReady_ = true;
