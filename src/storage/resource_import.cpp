@@ -86,7 +86,9 @@ void ResourceImport::StartupImport() {
   if (JoinPath(upload, data.data(), kUploadFolder, "")) disk_.RemoveFolder(upload.data());
 }
 
-void ResourceImport::ImportResources() { CopyResources(false); }
+void ResourceImport::ImportResources() {
+  CopyResources(false);
+}
 
 void ResourceImport::CopyResources(bool evenWithMarker) {
   noSpaceShown_ = false;
@@ -111,14 +113,7 @@ void ResourceImport::CopyResources(bool evenWithMarker) {
     if (DotEntry(name) || !JoinPath(path, folder.data(), "/", name)) continue;
     const DiskFiles::Handle file = disk_.OpenFile(path.data());
     if (file == DiskFiles::kNoFile) continue;
-    std::uint64_t size = 0;
-    if (!disk_.FileSize(file, size)) {
-      disk_.CloseFile(file);
-      Message("ERROR - File Size");
-      return;
-    }
-    const Result result = ImportFile(file, size);
-    disk_.CloseFile(file);
+    const Result result = ImportAndClose(file);
     if (result == Result::ReadFailed) {
       Message("ERROR - File Size");
       return;
@@ -153,15 +148,7 @@ void ResourceImport::ImportUploads(const char* dataFolder) {
       MessageWithPath("ERROR - File %s not found", path.data());
       return;
     }
-    std::uint64_t size = 0;
-    if (!disk_.FileSize(file, size)) {
-      disk_.CloseFile(file);
-      Message("ERROR - File Size");
-      return;
-    }
-    const Result result = ImportFile(file, size);
-    disk_.CloseFile(file);
-    switch (result) {
+    switch (ImportAndClose(file)) {
       case Result::Imported:
         // Only a committed copy lets the disk file go.
         disk_.DeleteFile(path.data());
@@ -177,6 +164,14 @@ void ResourceImport::ImportUploads(const char* dataFolder) {
         return;
     }
   }
+}
+
+ResourceImport::Result ResourceImport::ImportAndClose(DiskFiles::Handle file) {
+  std::uint64_t size = 0;
+  // A size the PC cannot tell ends the import as a short read does.
+  const Result result = disk_.FileSize(file, size) ? ImportFile(file, size) : Result::ReadFailed;
+  disk_.CloseFile(file);
+  return result;
 }
 
 bool ResourceImport::Fits(std::uint64_t size, int oldIndex) const {

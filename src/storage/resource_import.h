@@ -45,6 +45,8 @@ class ResourceImport {
  private:
   using Path = std::array<char, kMaxPath + 1>;
   void CopyResources(bool evenWithMarker);
+  // Sizes, imports and closes an open disk file.
+  Result ImportAndClose(DiskFiles::Handle file);
   static bool JoinPath(Path& out, const char* folder, const char* sub, const char* name);
   void ImportUploads(const char* dataFolder);
   void Message(const char* text);
