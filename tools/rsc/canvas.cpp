@@ -169,15 +169,28 @@ void Canvas::Line(Point a, Point b, float width, const Paint& paint, float alpha
       [=](float px, float py) { return SdSegment(px, py, a, b) - width / 2; }, paint, alpha);
 }
 
+namespace {
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+Box BoundingBox(std::span<const Point> points) {
+  Box b{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const Point& p : points) {
+    b.x0 = std::min(b.x0, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
+
+}  // namespace
+
 void Canvas::Polyline(std::span<const Point> points, float width, const Paint& paint) {
   if (points.empty()) return;
-  float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-  for (const Point& p : points) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
-  }
+  const auto [x0, y0, x1, y1] = BoundingBox(points);
   // One shape for the whole run, so joints are not painted twice.
   const std::vector<Point> v(points.begin(), points.end());
   Shade(
@@ -193,13 +206,7 @@ void Canvas::Polyline(std::span<const Point> points, float width, const Paint& p
 
 void Canvas::FillPolygon(std::span<const Point> points, const Paint& paint, float alpha) {
   if (points.size() < 3) return;
-  float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-  for (const Point& p : points) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
-  }
+  const auto [x0, y0, x1, y1] = BoundingBox(points);
   const std::vector<Point> v(points.begin(), points.end());
   Shade(
       x0, y0, x1, y1, [v](float px, float py) { return SdPolygon(px, py, v); }, paint, alpha);
