@@ -1,15 +1,19 @@
+#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "platform/hid_transport_hidapi.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/system_services.h"
+#include "platform/utf8_path.h"
 #include "shell/headless.h"
-#include "shell/sdl_window.h"
 #include "shell/simulator.h"
+#include "shell/window.h"
 #include "shell/window_canvas.h"
 
 namespace {
@@ -19,20 +23,22 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--data-dir DIR]\n"
+      "usage: zk-simulator [--data-dir DIR] [--zoom N]\n"
       "       zk-simulator --headless --script FILE [--data-dir DIR]\n"
-      "  --data-dir DIR   keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
+      "  --data-dir DIR   keep the controller's files under DIR instead of the system's\n"
+      "                   data folder\n"
+      "  --zoom N         draw the window N times its size, N from 1 to 4 (default 1)\n"
       "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio) {
+int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio) {
   std::ifstream file;
-  const bool fromStdin = std::strcmp(scriptName, "-") == 0;
+  const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
-    file.open(scriptName);
+    file.open(zk::PathFromUtf8(scriptName));
     if (!file) {
-      std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName);
+      std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName.c_str());
       return kUsageError;
     }
   }
@@ -44,21 +50,31 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
 }
 
+bool ParseZoom(const std::string& text, int& zoom) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zoom);
+  return error == std::errc() && end == text.data() + text.size() && zoom >= zk::kMinZoom &&
+         zoom <= zk::kMaxZoom;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dataDir = nullptr;
-  const char* script = nullptr;
+  const std::vector<std::string> args = zk::ProgramArguments(argc, argv);
+  const std::string* dataDir = nullptr;
+  const std::string* script = nullptr;
   bool headless = false;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--headless") == 0) {
+  int zoom = 1;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--headless") {
       headless = true;
-    } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
-      script = argv[++i];
-    } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
-      dataDir = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0) {
+    } else if (args[i] == "--script" && hasValue) {
+      script = &args[++i];
+    } else if (args[i] == "--data-dir" && hasValue) {
+      dataDir = &args[++i];
+    } else if (args[i] == "--zoom" && hasValue && ParseZoom(args[i + 1], zoom)) {
+      ++i;
+    } else if (args[i] == "--help") {
       PrintUsage(stdout);
       return 0;
     } else {
@@ -70,8 +86,8 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kUsageError;
   }
-  const zk::Paths paths = zk::DefaultPaths(dataDir);
-  zk::HidapiTransport usbRadio;
-  return headless ? RunHeadless(paths, script, &usbRadio)
-                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio);
+  const zk::Paths paths = zk::DefaultPaths(dataDir != nullptr ? dataDir->c_str() : nullptr);
+  zk::SystemHidTransport usbRadio;
+  return headless ? RunHeadless(paths, *script, &usbRadio)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio, zoom);
 }

@@ -9,10 +9,9 @@
 
 #include "core/frame_buffer.h"
 #include "core/host.h"
-#include "platform/disk_files_linux.h"
 #include "platform/file_storage.h"
-#include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/system_services.h"
 #include "ui/controller.h"
 
 namespace zk {
@@ -95,8 +94,8 @@ class Simulator {
   TickHost tickHost_;
   Paths paths_;
   DiskStorageFile storageFile_;
-  FileInstanceGuard instanceGuard_;
-  LinuxDiskFiles diskFiles_;
+  SystemInstanceGuard instanceGuard_;
+  SystemDiskFiles diskFiles_;
   std::unique_ptr<Controller> controller_;
   std::deque<MouseEvent> mouse_;
   int tickDepth_ = 0;

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/disk_files_linux.h"
+#include "platform/system_services.h"
 #include "support/fakes.h"
 #include "ui/controller.h"
 
@@ -146,7 +146,7 @@ class ControllerFixture : public ::testing::Test {
   MemoryStorageFile storage_;
   FakeHost host_;
   FakeInstanceGuard guard_;
-  LinuxDiskFiles disk_;
+  SystemDiskFiles disk_;
   std::unique_ptr<Controller> c_;
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/paths.h"
+#include "radio/hid_transport.h"
+
+namespace zk {
+
+// How many screen pixels the window gives each of its own, across and down.
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 4;
+
+// The simulator in its window until the user closes it; returns the exit
+// status. The window is drawn `zoom` times its size with sharp pixels, and the
+// mouse is mapped back exactly; F12 saves a picture of it in the data folder.
+// SDL draws it on Linux, the system's own window on Windows.
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
+              int zoom);
+
+}  // namespace zk

@@ -1,0 +1,1 @@
+# The Windows programs driven from outside, by scripts on the build machine.
