@@ -1,1 +1,19 @@
-# The Windows programs driven from outside, by scripts on the build machine.
+# The Windows programs driven from outside by scripts on the build machine,
+# which run them through the same Wine wrapper as the tests.
+add_custom_target(zk_windows_e2e ALL DEPENDS zk-simulator zk_resources)
+
+# The window gets a Wine prefix of its own: see cmake/wine-run.
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 ZK_WINE_RUN)
+add_test(NAME WineWindow.ClickShowsTheMainPageAndClosingSaves
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_window_test.sh $<TARGET_FILE:zk-simulator>
+                 ${ZK_WINE_RUN} ${CMAKE_BINARY_DIR}/wine-window)
+
+# Needs the native simulator; ./dev windows builds it and names it here.
+set(ZK_HOST_SIMULATOR "" CACHE FILEPATH "zk-simulator built for the build machine")
+if(EXISTS "${ZK_HOST_SIMULATOR}")
+  add_test(NAME StorageFile.CrossesBetweenLinuxAndWindowsUnchanged
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/storage_crossing_test.sh ${ZK_HOST_SIMULATOR}
+                   $<TARGET_FILE:zk-simulator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+else()
+  message(STATUS "No native zk-simulator (ZK_HOST_SIMULATOR): the storage crossing test is left out")
+endif()
