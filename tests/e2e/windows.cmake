@@ -2,11 +2,13 @@
 # which run them through the same Wine wrapper as the tests.
 add_custom_target(zk_windows_e2e ALL DEPENDS zk-simulator zk_resources)
 
-# The window gets a Wine prefix of its own: see cmake/wine-run.
+# Each window test gets a Wine prefix of its own: see cmake/wine-run.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 ZK_WINE_RUN)
-add_test(NAME WineWindow.ClickShowsTheMainPageAndClosingSaves
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_window_test.sh $<TARGET_FILE:zk-simulator>
-                 ${ZK_WINE_RUN} ${CMAKE_BINARY_DIR}/wine-window)
+foreach(zoom 1 2)
+  add_test(NAME WineWindow.ClickShowsTheMainPageAndClosingSaves/zoom${zoom}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_window_test.sh ${zoom}
+                   $<TARGET_FILE:zk-simulator> ${ZK_WINE_RUN} ${CMAKE_BINARY_DIR}/wine-window-${zoom})
+endforeach()
 
 # Needs the native simulator; ./dev windows builds it and names it here.
 set(ZK_HOST_SIMULATOR "" CACHE FILEPATH "zk-simulator built for the build machine")

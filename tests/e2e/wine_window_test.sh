@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows simulator's own window under Wine, on a virtual X server of its
-# own: it opens at 400 x 670, a click on the start page shows the main page as
-# the controller draws it, and closing the window saves the storage.
-#   wine_window_test.sh SIMULATOR.exe WINE_RUN...
+# own: it opens at 400 x 670 times the zoom, a click on the start page shows
+# the main page as the controller draws it, each pixel a zoom x zoom square,
+# and closing the window saves the storage.
+#   wine_window_test.sh ZOOM SIMULATOR.exe WINE_RUN...
 set -euo pipefail
-simulator=$1
-shift
+zoom=$1
+simulator=$2
+shift 2
 wine_run=("$@")
 work=$(mktemp -d)
 trap 'kill "${sim:-}" "${xvfb:-}" 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -15,7 +17,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb-errors.txt" &
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb-errors.txt" &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "no X server: $(cat "$work/xvfb-errors.txt")"
@@ -25,9 +27,10 @@ export ZK_WINE_DISPLAY=$DISPLAY
 # The reference: the same click in a headless run of the same program.
 printf 'wait 1000\npress 200 240\nrelease 200 240\nwait 3000\nscreen %s\n' "$work/main.png" |
   "${wine_run[@]}" "$simulator" --headless --data-dir "$work/reference" --script -
-convert "$work/main.png" -depth 8 "rgb:$work/main.rgb"
+convert "$work/main.png" -sample "$((zoom * 100))%" -depth 8 "rgb:$work/main.rgb"
 
-"${wine_run[@]}" "$simulator" --data-dir "$work/data" 2>"$work/simulator-errors.txt" &
+"${wine_run[@]}" "$simulator" --data-dir "$work/data" --zoom "$zoom" \
+  2>"$work/simulator-errors.txt" &
 sim=$!
 window=
 for _ in $(seq 600); do
@@ -37,18 +40,19 @@ for _ in $(seq 600); do
 done
 [ -n "$window" ] || fail "no window"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-[ "$geometry" = 400x670 ] || fail "the window is $geometry, not 400x670"
+[ "$geometry" = "$((400 * zoom))x$((670 * zoom))" ] || fail "the window is $geometry at zoom $zoom"
 
 # The screen area as the window shows it, raw RGB.
 capture() {
-  import -window "$window" -crop 320x240+43+120 +repage -depth 8 "rgb:$work/shown.rgb" 2>/dev/null
+  import -window "$window" -crop "$((320 * zoom))x$((240 * zoom))+$((43 * zoom))+$((120 * zoom))" \
+    +repage -depth 8 "rgb:$work/shown.rgb" 2>/dev/null
 }
 # The click must find the start page up: wait until the screen is not black.
 for _ in $(seq 300); do
   capture && [ -n "$(tr -d '\0' <"$work/shown.rgb" | head -c 1)" ] && break
   sleep 0.1
 done
-xdotool mousemove --window "$window" 200 240 click 1
+xdotool mousemove --window "$window" $((200 * zoom)) $((240 * zoom)) click 1
 shown=
 for _ in $(seq 300); do
   capture && cmp -s "$work/shown.rgb" "$work/main.rgb" && shown=yes && break
@@ -56,13 +60,21 @@ for _ in $(seq 300); do
 done
 [ -n "$shown" ] || fail "the window does not show the main page as the controller drew it"
 
+# The picture key saves the window beside the storage file; the click gave the
+# window the keyboard.
+xdotool key F12
+
 # The window's close: the system asks the window to close, as its close box does.
 "${wine_run[@]}" taskkill /im "$(basename "$simulator")" >/dev/null
 status=0
 wait "$sim" || status=$?
 sim=
 [ "$status" = 0 ] || fail "the simulator ended with status $status"
-size=$(stat -c %s "$work/data/Kelvane Engineering/Travorin ZK Simulator/ZK Simulator Storage" \
-  2>/dev/null || echo none)
+folder="$work/data/Kelvane Engineering/Travorin ZK Simulator"
+size=$(stat -c %s "$folder/ZK Simulator Storage" 2>/dev/null || echo none)
 [ "$size" = 32768000 ] || fail "the storage file is $size bytes, not 32768000"
+pictures=("$folder"/ZK\ Simulator\ *.png)
+[ -f "${pictures[0]}" ] || fail "F12 saved no picture of the window"
+picture=$(identify -format %wx%h "${pictures[0]}")
+[ "$picture" = 400x670 ] || fail "the window's picture is $picture, not 400x670"
 echo "window shown, clicked, closed and saved"
