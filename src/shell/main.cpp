@@ -59,6 +59,7 @@ bool ParseZoom(const std::string& text, int& zoom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zk::UseCallerConsole();
   const std::vector<std::string> args = zk::ProgramArguments(argc, argv);
   const std::string* dataDir = nullptr;
   const std::string* script = nullptr;
