@@ -4,9 +4,11 @@ add_custom_target(zk_windows_e2e ALL DEPENDS zk-simulator zk_resources)
 
 # Each window test gets a Wine prefix of its own: see cmake/wine-run.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 ZK_WINE_RUN)
-foreach(zoom 1 2)
-  add_test(NAME WineWindow.ClickShowsTheMainPageAndClosingSaves/zoom${zoom}
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_window_test.sh ${zoom}
+foreach(run "1;close" "2;session")
+  list(GET run 0 zoom)
+  list(GET run 1 stop)
+  add_test(NAME WineWindow.ClickShowsTheMainPageAndStopSaves/zoom${zoom}-${stop}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_window_test.sh ${zoom} ${stop}
                    $<TARGET_FILE:zk-simulator> ${ZK_WINE_RUN} ${CMAKE_BINARY_DIR}/wine-window-${zoom})
 endforeach()
 

@@ -2,27 +2,40 @@
 # The Windows simulator's own window under Wine, on a virtual X server of its
 # own: it opens at 400 x 670 times the zoom, a click on the start page shows
 # the main page as the controller draws it, each pixel a zoom x zoom square,
-# and closing the window saves the storage.
-#   wine_window_test.sh ZOOM SIMULATOR.exe WINE_RUN...
+# and the orderly stop saves the storage: STOP is "close" (the window is asked
+# to close, as by its close box) or "session" (the user's session ends).
+#   wine_window_test.sh ZOOM STOP SIMULATOR.exe WINE_RUN...
 set -euo pipefail
 zoom=$1
-simulator=$2
-shift 2
+stop=$2
+simulator=$3
+shift 3
 wine_run=("$@")
 work=$(mktemp -d)
-trap 'kill "${sim:-}" "${xvfb:-}" 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+# Wine's desktop keeps the display it was started on: nothing of the prefix
+# may outlive this test's X server, nor come into it from an earlier run.
+end_wine() { "${wine_run[@]}" wineboot --kill >/dev/null 2>&1 || true; }
+cleanup() {
+  [ -z "${sim:-}" ] || kill "$sim" 2>/dev/null || true
+  end_wine
+  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
   cat "$work/simulator-errors.txt" >&2 2>/dev/null || true
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb-errors.txt" &
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" >/dev/null \
+  2>"$work/xvfb-errors.txt" &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "no X server: $(cat "$work/xvfb-errors.txt")"
 export DISPLAY=:$(cat "$work/display")
 export ZK_WINE_DISPLAY=$DISPLAY
+end_wine
 
 # The reference: the same click in a headless run of the same program.
 printf 'wait 1000\npress 200 240\nrelease 200 240\nwait 3000\nscreen %s\n' "$work/main.png" |
@@ -64,8 +77,11 @@ done
 # window the keyboard.
 xdotool key F12
 
-# The window's close: the system asks the window to close, as its close box does.
-"${wine_run[@]}" taskkill /im "$(basename "$simulator")" >/dev/null
+if [ "$stop" = session ]; then
+  "${wine_run[@]}" wineboot --end-session
+else
+  "${wine_run[@]}" taskkill /im "$(basename "$simulator")" >/dev/null
+fi
 status=0
 wait "$sim" || status=$?
 sim=
