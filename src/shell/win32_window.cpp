@@ -121,10 +121,11 @@ class Window {
     }
     auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcW(window, message, w, l);
-    return self->Handle(message, w, l);
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return self->Handle(window, message, w, l);
   }
 
-  LRESULT Handle(UINT message, WPARAM w, LPARAM l) {
+  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
       case WM_TIMER:
         if (w == kTimerId) Tick();
@@ -178,7 +179,7 @@ class Window {
         PostQuitMessage(0);
         return 0;
       default:
-        return DefWindowProcW(window_, message, w, l);
+        return DefWindowProcW(window, message, w, l);
     }
   }
 
