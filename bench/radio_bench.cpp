@@ -4,10 +4,10 @@
 #include <array>
 
 #include "core/host.h"
+#include "core/soft_timers.h"
 #include "platform/hid_transport_hidapi.h"
 #include "radio/radio_link.h"
 #include "radio/rf_commands.h"
-#include "ui/main_loop.h"
 #include "virtual/virtual_di1.h"
 
 namespace {

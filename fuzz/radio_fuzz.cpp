@@ -6,9 +6,9 @@
 #include <span>
 
 #include "core/host.h"
+#include "core/soft_timers.h"
 #include "radio/radio_link.h"
 #include "radio/rf_commands.h"
-#include "ui/main_loop.h"
 #include "virtual/virtual_di1.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "core/soft_timers.h"
 #include "radio/rf_engine.h"
 #include "radio/usb_radio_interface.h"
-#include "ui/main_loop.h"
 
 namespace zk {
 

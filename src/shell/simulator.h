@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "controller/controller.h"
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "platform/disk_files_linux.h"
 #include "platform/file_storage.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
-#include "ui/controller.h"
 
 namespace zk {
 

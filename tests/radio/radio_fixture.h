@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/soft_timers.h"
 #include "radio/radio_link.h"
 #include "support/fakes.h"
-#include "ui/main_loop.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/controller_fixture.h"
+#include "controller/controller_fixture.h"
 
 namespace zk {
 namespace {
@@ -119,7 +119,7 @@ TEST_F(ScenarioTest, NameTypedAndSavedIsFoundAfterRestart) {
   RunMs(1000);
   EXPECT_EQ(Page(), kPageSetup);
   EXPECT_EQ(c_->OperationBusy, 0);
-  EXPECT_EQ(c_->Setup.SaveStep(), 0);
+  EXPECT_EQ(c_->AllPages.Setup.SaveStep(), 0);
   EXPECT_TRUE(LabelShows(status, "Done"));
   EXPECT_TRUE(Drawn(done));
   EXPECT_GE(c_->Fs.FsFindFile("ZK-2 KE Configuration"), 0);
@@ -166,7 +166,7 @@ TEST_F(ScenarioTest, BrightnessSliderFollowsTheKnob) {
 
   TapButton(kSlider, 1);  // done
   EXPECT_EQ(Page(), kPageSetup);
-  EXPECT_EQ(c_->Slider.SliderResult, kSliderDone);
+  EXPECT_EQ(c_->AllPages.Slider.SliderResult, kSliderDone);
   EXPECT_TRUE(LabelShows(Record(kSetup, 5, true), "100 %"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
   ToMainPage();
   TapButton(kMain, 9);
   ASSERT_EQ(Page(), kPageHelp);
-  EXPECT_STREQ(c_->HelpTopic.data(), "PageMain");
+  EXPECT_STREQ(c_->Help.topic.data(), "PageMain");
   EXPECT_TRUE(LabelShows(Record(kHelp, 0, true), "Help"));
   RunMs(200);
   EXPECT_EQ(Page(), kPageHelp) << "the help file lacks the topic PageMain";
@@ -185,7 +185,7 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
 TEST_F(ScenarioTest, EveryPageOfThisIssueHasItsHelpTopic) {
   ToMainPage();
   for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
-    c_->RequestHelp(topic, kPageMain);
+    c_->Context.RequestHelp(topic, kPageMain);
     RunMs(300);
     EXPECT_EQ(Page(), kPageHelp) << topic;
     c_->Pages.RequestedPage = kPageMain;
@@ -213,28 +213,28 @@ TEST_F(ScenarioTest, YesNoQuestionOfTheToolsPage) {
 
   TapButton(kInformation, 3);  // No
   EXPECT_EQ(Page(), kPageTools);
-  EXPECT_EQ(c_->Information.MessageAnswer & 0x70, 0x40);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & 0x70, 0x40);
 
   TapButton(kTools, 8);
   TapButton(kInformation, 2);  // Yes
   EXPECT_EQ(Page(), kPageTools);
-  EXPECT_EQ(c_->Information.MessageAnswer & 0x70, 0x10);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & 0x70, 0x10);
 }
 
 TEST_F(ScenarioTest, MessageWithoutAnswersOffersExit) {
   ToMainPage();
-  c_->Information.ShowMessage("Something happened.");
-  c_->Information.MessageReturnPage = kPageMain;
+  c_->AllPages.Information.ShowMessage("Something happened.");
+  c_->AllPages.Information.MessageReturnPage = kPageMain;
   c_->Pages.RequestedPage = kPageInformation;
   RunMs(250);
   EXPECT_TRUE(LabelShows(Record(kInformation, 1, true), "Exit"));
   EXPECT_FALSE(Drawn(Record(kInformation, 2)));
   // A second message while the page is requested keeps the answers.
-  c_->Information.ShowMessage("Another.");
-  EXPECT_EQ(c_->Information.MessageAnswer & kAnswerMiddleShown, kAnswerMiddleShown);
+  c_->AllPages.Information.ShowMessage("Another.");
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & kAnswerMiddleShown, kAnswerMiddleShown);
   TapButton(kInformation, 1);
   EXPECT_EQ(Page(), kPageMain);
-  EXPECT_EQ(c_->Information.MessageAnswer & kAnswerMiddleChosen, kAnswerMiddleChosen);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & kAnswerMiddleChosen, kAnswerMiddleChosen);
 }
 
 }  // namespace

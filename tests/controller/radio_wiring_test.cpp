@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "core/bytes.h"
+#include "radio/radio_fixture.h"
+#include "radio/rf_commands.h"
+#include "controller/controller_fixture.h"
+
+namespace zk {
+namespace {
+
+constexpr std::uint32_t kIdentity = 0x12345678;
+constexpr std::uint32_t kLoco = 0x00AB0001;
+
+// A whole controller whose HID transport is a virtual DI-1 on a virtual air,
+// the air kept on the controller's clock.
+class RadioWiringTest : public test::ControllerFixture {
+ protected:
+  // The controller holds the DI-1, which goes first otherwise.
+  ~RadioWiringTest() override { c_.reset(); }
+
+  void StartWithRadio(HidTransport* transport) {
+    c_ =
+        std::make_unique<Controller>(ControllerServices{host_, guard_, storage_, disk_, transport});
+    ASSERT_TRUE(c_->ControllerInit());
+    Run(100);
+  }
+  void StartWithRadio() { StartWithRadio(&di1_); }
+
+  void Run(int ms) {
+    for (int pass = 0; pass < ms * 4 / 10; ++pass) {
+      const std::uint64_t before = c_->Clock.Milliseconds();
+      c_->MainLoopPass();
+      air_.Advance(static_cast<std::uint32_t>(c_->Clock.Milliseconds() - before));
+    }
+  }
+  int QueuePing(std::uint32_t address) {
+    return c_->Radio->engine.RfQueueCommand(address, COMMAND_PING, {}, false, false, 0,
+                                            kRfLocomotive, 0, 0, 0);
+  }
+
+  VirtualAir air_;
+  VirtualDi1 di1_{kIdentity, &air_};
+};
+
+TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) {
+  StartWithRadio();
+  Controller& c = *c_;
+  EXPECT_TRUE(c.RadioInterfacePresent());
+  EXPECT_EQ(c.Hardware.address, kIdentity);
+  EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
+  EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
+  EXPECT_EQ(di1_.RadioAddress(), kIdentity);
+  EXPECT_EQ(di1_.Channel(), ControllerChannel);
+  EXPECT_GE(c.Fs.FsFindFile(ProductList::kFileName), 0);
+
+  // The writer of pending changes runs on the passes of the normal mode.
+  c.Products.ProductListSetPendingCapabilities(kLoco, CAPABILITY_REPEATER);
+  ASSERT_TRUE(c.Products.ProductListStartUpdate());
+  Run(100);
+  EXPECT_FALSE(c.Products.ProductListBusy());
+}
+
+TEST_F(RadioWiringTest, WithoutATransportTheControllerRunsWithoutRadio) {
+  StartWithRadio(nullptr);
+  Controller& c = *c_;
+  EXPECT_FALSE(c.Radio.has_value());
+  EXPECT_FALSE(c.RadioInterfacePresent());
+  EXPECT_EQ(c.Hardware.address, 4u);
+  EXPECT_GE(c.Fs.FsFindFile(ProductList::kFileName), 0);
+  Run(1000);
+  EXPECT_EQ(c.SystemMode, kModeNormal);
+  EXPECT_EQ(host_.repaints, 0);
+}
+
+TEST_F(RadioWiringTest, RepeatersOfTheConfigurationThatAreStillListedBecomeRoutes) {
+  constexpr std::uint32_t kListed = 0x00CC0001;
+  constexpr std::uint32_t kRemoved = 0x00CC0002;
+  StartWithRadio();
+  std::array<std::uint8_t, 2 + ProductRecord::kSize> list{};
+  PutU16(list, 0, 1);
+  ProductRecord repeater;
+  repeater.Address = kListed;
+  repeater.Kind = PRODUCT_POWER_SUPPLY;
+  repeater.Capabilities = CAPABILITY_REPEATER;
+  repeater.ToBytes(std::span(list).subspan<2, ProductRecord::kSize>());
+  WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion, list);
+  ControllerConfiguration configuration;
+  configuration.ApplyDefaults();
+  PutU32(configuration.bytes, ControllerConfiguration::kRepeatersAt, kRemoved);
+  PutU32(configuration.bytes, ControllerConfiguration::kRepeatersAt + 4, kListed);
+  WriteStorageFile("ZK-2 Configuration", "Configuration", "2", configuration.bytes);
+  ASSERT_TRUE(c_->SaveStorageImage());
+  c_.reset();
+
+  StartWithRadio();
+  const ProductList& products = c_->Products;
+  EXPECT_EQ(products.RepeaterList, (RepeaterAddresses{kListed, 0, 0, 0}));
+  const RfRouteTable& routes = c_->Radio->engine.Routes();
+  ASSERT_EQ(routes.count, 2);
+  EXPECT_EQ(routes.routes[1].firstHop, kListed);
+}
+
+TEST_F(RadioWiringTest, IndicatorFollowsUnplugAndReplugWithARepaintEachTime) {
+  StartWithRadio();
+  Controller& c = *c_;
+  ASSERT_TRUE(c.RadioInterfacePresent());
+  const int repaints = host_.repaints;
+
+  di1_.plugged = false;
+  Run(20);
+  EXPECT_FALSE(c.RadioInterfacePresent());
+  EXPECT_EQ(host_.repaints, repaints + 1);
+
+  // A DI-1 with another identity: the controller takes its address again.
+  di1_.SetIdentity(0x0BADBEEF);
+  di1_.plugged = true;
+  Run(600);
+  EXPECT_TRUE(c.RadioInterfacePresent());
+  EXPECT_EQ(host_.repaints, repaints + 2);
+  EXPECT_EQ(c.Hardware.address, 0x0BADBEEFu);
+  EXPECT_EQ(GetU32(c.OwnInfo.record, 0), 0x0BADBEEFu);
+}
+
+TEST_F(RadioWiringTest, QueuedCommandGoesOverTheAirAndItsAcknowledgementEndsIt) {
+  test::TestProduct loco(air_, kLoco);
+  loco.acknowledge = true;
+  StartWithRadio();
+  ASSERT_EQ(QueuePing(kLoco), 1);
+  Run(100);
+  EXPECT_EQ(c_->Radio->engine.NumberOfActiveCommands(), 0);
+  ASSERT_EQ(loco.heard.size(), 1u);
+  EXPECT_EQ(loco.heard[0].source, kIdentity);
+  EXPECT_EQ(loco.heard[0].payload[0], COMMAND_PING);
+}
+
+TEST_F(RadioWiringTest, FatalEngineErrorShowsItsMessageAndHaltsTheRadio) {
+  test::TestProduct loco(air_, kLoco);
+  StartWithRadio();
+  Controller& c = *c_;
+  // Asking for the next transmission with nothing queued breaks the table.
+  EXPECT_EQ(c.Radio->engine.RfCommunicationsGetIndexOfNextTransmission(), -1);
+  Run(300);
+  EXPECT_EQ(c.SystemMode, kModeHalted);
+  EXPECT_EQ(Page(), static_cast<std::uint32_t>(kPageInformation));
+  EXPECT_STREQ(c.AllPages.Information.Message(),
+               "RfCommunicationsGetIndexOfNextTransmission() value not found");
+  EXPECT_EQ(c.AllPages.Information.MessageReturnPage, static_cast<std::uint32_t>(kPageInformation));
+
+  // Halted for good: nothing queued afterwards goes out.
+  ASSERT_EQ(QueuePing(kLoco), 1);
+  Run(300);
+  EXPECT_TRUE(loco.heard.empty());
+  EXPECT_EQ(c.SystemMode, kModeHalted);
+}
+
+}  // namespace
+}  // namespace zk
