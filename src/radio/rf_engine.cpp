@@ -218,7 +218,7 @@ std::uint8_t RfEngine::ChooseRoute(RfCommandSlot& slot) {
     index = static_cast<std::uint8_t>(candidate + 1 >= routes_.count ? 0 : candidate + 1);
     if (rotation != nullptr) *rotation = index;
     const RfRoute& route = routes_.routes[candidate];
-    if (candidate == slot.preferredRoute || route.firstHop == slot.address ||
+    if (candidate == preferred || route.firstHop == slot.address ||
         route.secondHop == slot.address) {
       continue;
     }
