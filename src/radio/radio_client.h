@@ -29,7 +29,8 @@ class RadioClient {
   // The constant-update table was emptied: clear PingRegistered and
   // StatusPollActive, which record a registered PING.
   virtual void RfClearPingRegistrations() {}
-  // The interface identity became the controller's radio address.
+  // The interface identity became the controller's radio address (at the
+  // first open of the run; a reconnect keeps the address set then).
   virtual void ControllerAddressChanged(std::uint32_t /*address*/) {}
 };
 
