@@ -333,7 +333,7 @@ void RfEngine::ProcessReceived() {
       incoming.data = entry.data;
       incoming.length = entry.length;
       entry.used = 0;
-      client_.RfHandleIncomingCommand(incoming);
+      client_.RfHandleIncomingCommand(incoming, *this);
     } else {
       MatchReply(entry);
       entry.used = 0;

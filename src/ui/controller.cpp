@@ -56,7 +56,7 @@ Controller::Controller(ControllerServices services)
       Products(Fs, productSide_),
       services_(services) {
   if (services.hidTransport != nullptr) {
-    Radio.emplace(*services.hidTransport, host, radioSide_, Timers);
+    Radio.emplace(*services.hidTransport, host, RadioHandlers, Timers);
   }
   Pages.Register(kPageStart, Start);
   Pages.Register(kPageMain, Main);
@@ -263,7 +263,7 @@ void Controller::RadioFatalErrorCheck() {
   SystemMode = kModeHalted;
 }
 
-void Controller::RadioSide::ControllerAddressChanged(std::uint32_t address) {
+void Controller::AddressSide::ControllerAddressChanged(std::uint32_t address) {
   c_.Hardware.address = address;
   PutU32(c_.OwnInfo.record, 0, address);
 }
@@ -272,15 +272,13 @@ void Controller::ProductSide::RebuildRepeaterRoutes(const RepeaterAddresses& rep
   if (c_.Radio) c_.Radio->engine.RfBuildRouteTable(repeaters);
 }
 
-// The transfer, product-control and reply-handling parts hook in at these
-// points, in the order the controller runs them. Until they join, these
-// steps have nothing to do.
+// The transfer and product-control parts hook in at these points, in the
+// order the controller runs them. Until they join, these steps have nothing
+// to do.
 void Controller::StartCompanionLink() {}
 void Controller::PickDccCommandStation() {}
 void Controller::ProductControlStep() {}
 void Controller::SpeedChanged() {}
-void Controller::DispatchRadioReply(const RfCommandSlot&) {}
-void Controller::HandleIncomingRadioCommand(const RfIncomingCommand&) {}
 void Controller::FreeLocomotiveSlot(ProductAddress) {}
 void Controller::UseCompanionLinkForTransfers() {}
 void Controller::UpdateTransferStep() {}

@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/instance_guard.h"
 #include "products/product_list.h"
+#include "radio/radio_dispatch.h"
 #include "radio/radio_link.h"
 #include "storage/disk_files.h"
 #include "storage/file_system.h"
@@ -117,6 +118,8 @@ class Controller {
   UpdateScreen Update;
 
   ProductList Products;
+  // Where reply handlers (by target kind) and incoming commands register.
+  RadioDispatch RadioHandlers{addressSide_};
   // The DI-1 interface and the RF command engine, on the main loop's radio
   // timers; absent when the program gives no HID transport.
   std::optional<RadioLink> Radio;
@@ -174,24 +177,15 @@ class Controller {
   void RadioNormalStep();
   void RadioOperationStep();
   void RadioFatalErrorCheck();
-  void DispatchRadioReply(const RfCommandSlot& slot);
-  void HandleIncomingRadioCommand(const RfIncomingCommand& command);
   void FreeLocomotiveSlot(ProductAddress address);
   void UseCompanionLinkForTransfers();
   void UpdateTransferStep();
   void StartControllerUpdate();
 
-  // What the radio layer asks of the controller. Replies and incoming
-  // commands go to their handlers; route memory and the not-responding and
-  // PING marks stay with the base's defaults until the records they belong
-  // to (locomotive slots, power supplies, command stations) exist.
-  class RadioSide final : public RadioClient {
+  // The interface identity that became the controller's radio address.
+  class AddressSide final : public ControllerAddressListener {
    public:
-    explicit RadioSide(Controller& c) : c_(c) {}
-    void RfDispatchReply(const RfCommandSlot& slot) override { c_.DispatchRadioReply(slot); }
-    void RfHandleIncomingCommand(const RfIncomingCommand& command) override {
-      c_.HandleIncomingRadioCommand(command);
-    }
+    explicit AddressSide(Controller& c) : c_(c) {}
     void ControllerAddressChanged(std::uint32_t address) override;
 
    private:
@@ -210,7 +204,7 @@ class Controller {
   };
 
   ControllerServices services_;
-  RadioSide radioSide_{*this};
+  AddressSide addressSide_{*this};
   ProductSide productSide_{*this};
   bool touchThisPass_ = false;
   std::int32_t* lastKnobTarget_ = nullptr;
