@@ -75,7 +75,7 @@ Controller::Controller(ControllerServices services)
       host_(services.host),
       services_(services) {
   if (services.hidTransport != nullptr) {
-    Radio.emplace(*services.hidTransport, host_, radioSide_, Timers);
+    Radio.emplace(*services.hidTransport, host_, RadioHandlers, Timers);
   }
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.
@@ -272,7 +272,7 @@ void Controller::RadioFatalErrorCheck() {
   SystemMode = kModeHalted;
 }
 
-void Controller::RadioSide::ControllerAddressChanged(std::uint32_t address) {
+void Controller::AddressSide::ControllerAddressChanged(std::uint32_t address) {
   c_.Hardware.address = address;
   PutU32(c_.OwnInfo.record, 0, address);
 }

@@ -17,6 +17,7 @@
 #include "products/product_control.h"
 #include "products/product_list.h"
 #include "products/product_selection.h"
+#include "radio/radio_dispatch.h"
 #include "radio/radio_link.h"
 #include "radio/transfer_engine.h"
 #include "storage/disk_files.h"
@@ -109,6 +110,8 @@ class Controller final : private ControllerPanel {
   ProductSelection Selection;
   DeviceRecords Devices;
   TransferEngine Transfers;
+  // Where reply handlers (by target kind) and incoming commands register.
+  RadioDispatch RadioHandlers{addressSide_};
   // The DI-1 interface and the RF command engine, on the main loop's radio
   // timers; absent when the program gives no HID transport.
   std::optional<RadioLink> Radio;
@@ -140,13 +143,10 @@ class Controller final : private ControllerPanel {
   void RadioOperationStep();
   void RadioFatalErrorCheck();
 
-  // What the radio layer asks of the controller. Replies and incoming
-  // commands go to their handlers; route memory and the not-responding and
-  // PING marks stay with the base's defaults until the records they belong
-  // to (locomotive slots, power supplies, command stations) exist.
-  class RadioSide final : public RadioClient {
+  // The interface identity that became the controller's radio address.
+  class AddressSide final : public ControllerAddressListener {
    public:
-    explicit RadioSide(Controller& c) : c_(c) {}
+    explicit AddressSide(Controller& c) : c_(c) {}
     void ControllerAddressChanged(std::uint32_t address) override;
 
    private:
@@ -181,7 +181,7 @@ class Controller final : private ControllerPanel {
 
   Host& host_;
   ControllerServices services_;
-  RadioSide radioSide_{*this};
+  AddressSide addressSide_{*this};
   ProductSide productSide_{*this};
   BacklightSlider backlight_{Configuration};
   BusyHold updateBusy_;

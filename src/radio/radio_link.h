@@ -18,8 +18,9 @@ namespace zk {
 //   mode 4:        engine.RfEnginePoll();
 //   then:          engine.TakeFatalError() -> ShowMessage, system mode 7
 // The window reads usb.RadioInterfacePresent() when asked to repaint. The
-// RadioClient hears of a new ControllerAddress (at start-up and on every
-// reconnect) and carries replies, incoming commands and route memory.
+// RadioClient hears of the ControllerAddress the interface is programmed with
+// (at its first open of the run) and carries replies, incoming commands and
+// route memory.
 class RadioLink {
  public:
   RadioLink(HidTransport& transport, Host& host, RadioClient& client, SoftTimers& timers)

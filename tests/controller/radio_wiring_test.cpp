@@ -114,14 +114,17 @@ TEST_F(RadioWiringTest, IndicatorFollowsUnplugAndReplugWithARepaintEachTime) {
   EXPECT_FALSE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 1);
 
-  // A DI-1 with another identity: the controller takes its address again.
+  // A DI-1 with another identity is programmed with the address products
+  // already know, and the controller keeps answering with that address.
   di1_.SetIdentity(0x0BADBEEF);
   di1_.plugged = true;
   Run(600);
   EXPECT_TRUE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 2);
-  EXPECT_EQ(c.Hardware.address, 0x0BADBEEFu);
-  EXPECT_EQ(GetU32(c.OwnInfo.record, 0), 0x0BADBEEFu);
+  EXPECT_EQ(di1_.RadioAddress(), kIdentity);
+  EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
+  EXPECT_EQ(c.Hardware.address, kIdentity);
+  EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
 }
 
 TEST_F(RadioWiringTest, QueuedCommandGoesOverTheAirAndItsAcknowledgementEndsIt) {

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kControllerIdentity = 0x12345678;
 class RecordingClient : public RadioClient {
  public:
   void RfDispatchReply(const RfCommandSlot& slot) override { replies.push_back(slot); }
-  void RfHandleIncomingCommand(const RfIncomingCommand& command) override {
+  void RfHandleIncomingCommand(const RfIncomingCommand& command, RfEngine&) override {
     incoming.push_back(command);
   }
   RfRouteBytes RfTargetRoutes(std::uint8_t kind, std::uint8_t productIndex) override {
@@ -107,7 +107,10 @@ class TraceLog final : public RfTraceSink {
 // A controller's radio on a virtual DI-1 over a virtual air, run pass by
 // pass on the controller clock as the main loop runs it in system mode 2.
 struct RadioBench {
-  explicit RadioBench(std::uint64_t seed = 1) : air(seed) {
+  explicit RadioBench(std::uint64_t seed = 1) : RadioBench(client, seed) {}
+  // The engine talks to `radioClient` instead of the recording client.
+  explicit RadioBench(RadioClient& radioClient, std::uint64_t seed = 1)
+      : air(seed), link(di1, host, radioClient, timers) {
     timers.Reset();
     link.Start();
   }
@@ -135,7 +138,7 @@ struct RadioBench {
   ControllerClock clock;
   VirtualAir air;
   VirtualDi1 di1{kControllerIdentity, &air};
-  RadioLink link{di1, host, client, timers};
+  RadioLink link;
 };
 
 }  // namespace zk::test

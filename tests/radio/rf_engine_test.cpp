@@ -193,12 +193,16 @@ std::vector<int> RoutesTaken(const RadioBench& b, const std::vector<AirPacket>& 
 TEST(RfRoutes, RetriesAlternatePreferredAndRotationSkippingTheTarget) {
   struct Case {
     std::uint32_t target;
+    std::uint8_t remembered;
     std::vector<int> routes;
   };
   // Routes: 0 direct, 1 A, 2 B, 3 A->B, 4 B->A.
   const std::vector<Case> cases = {
-      {kLoco, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
-      {kRepeaterA, {0, 2, 0, 2, 0, 2}},  // every other route passes A itself
+      {kLoco, 0, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
+      {kLoco, 2, {2, 0, 2, 1, 2, 3, 2, 4, 2, 0}},
+      {kRepeaterA, 0, {0, 2, 0, 2, 0, 2}},  // every other route passes A itself
+      // A route from a larger table counts as direct, so the walk skips 0.
+      {kLoco, 9, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
   };
   for (const Case& c : cases) {
     RadioBench b;
@@ -206,13 +210,13 @@ TEST(RfRoutes, RetriesAlternatePreferredAndRotationSkippingTheTarget) {
     b.link.engine.RfBuildRouteTable(repeaters);
     // Everything the controller sends, wherever it goes.
     std::vector<AirPacket> sent;
-    b.Queue(c.target, COMMAND_PING);
+    b.Queue(c.target, COMMAND_PING, {}, kRfLocomotive, c.remembered);
     while (sent.size() < c.routes.size()) {
       const std::uint64_t before = b.di1.transmitted;
       b.Pass();
       if (b.di1.transmitted != before) sent.push_back(b.di1.lastTransmitted);
     }
-    EXPECT_EQ(RoutesTaken(b, sent), c.routes);
+    EXPECT_EQ(RoutesTaken(b, sent), c.routes) << "remembered " << int{c.remembered};
   }
 }
 

@@ -249,7 +249,7 @@ TEST(UsbReadData, FailedContinuationReadDiscardsThePacket) {
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
 }
 
-TEST(UsbReadData, ReconnectProgramsTheAddressSetAtStart) {
+TEST(UsbReadData, ReconnectKeepsTheAddressSetAtStartWhateverTheIdentity) {
   InterfaceBench b;
   b.usb.UsbOpenInterface();
   b.di1.plugged = false;
@@ -258,8 +258,22 @@ TEST(UsbReadData, ReconnectProgramsTheAddressSetAtStart) {
   b.di1.plugged = true;
   b.usb.UsbReadData(1000);
   ASSERT_TRUE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 0x0BADBEEFu);
+  EXPECT_EQ(b.usb.ControllerAddress(), 0xA1B2C3D4u);
   EXPECT_EQ(b.di1.RadioAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.client.addresses, std::vector<std::uint32_t>{0xA1B2C3D4u});
+}
+
+TEST(UsbReadData, InterfaceFirstFoundDuringTheRunGivesItsIdentity) {
+  InterfaceBench b;
+  b.di1.plugged = false;
+  b.usb.SetControllerAddress(4);
+  b.usb.UsbOpenInterface();
+  b.di1.plugged = true;
+  b.usb.UsbReadData(1000);
+  ASSERT_TRUE(b.usb.RadioInterfacePresent());
+  EXPECT_EQ(b.usb.ControllerAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.di1.RadioAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.client.addresses, std::vector<std::uint32_t>{0xA1B2C3D4u});
 }
 
 }  // namespace
