@@ -29,7 +29,7 @@ class PageManager {
   static constexpr std::uint32_t kTableSize = 58;
   enum class Call : std::uint8_t { Poll = 0, Touch = 1 };
 
-  // Puts a page into the table; an id without a page is ignored when requested.
+  // Puts a page into the table; a request for an id without a page is dropped.
   void Register(PageId id, Page& page);
   // Touch events and the 100 ms poll, from the main loop.
   void Run(Call call);

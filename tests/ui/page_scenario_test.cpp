@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "controller/controller_fixture.h"
@@ -132,6 +133,71 @@ TEST_F(ScenarioTest, NameTypedAndSavedIsFoundAfterRestart) {
   EXPECT_TRUE(host_.boxes.empty());
 }
 
+// An accepted entry is applied once: a keyboard opened again and left by the
+// home button, or by its help and then home, changes nothing.
+TEST_F(ScenarioTest, KeyboardLeftByHomeKeepsTheNameAndThePassword) {
+  ToMainPage();
+  TapButton(kMain, 6);
+  TapButton(kSetup, 2);
+  TapKey(25);
+  TapKey(0);
+  TapKey(15);
+  TapButton(kKeyboard, 0);
+  ASSERT_STREQ(c_->Configuration.Name(), "Zap");
+
+  const std::function<void()> leaves[] = {[&] { c_->GoHome(); },
+                                          [&] {
+                                            TapButton(kKeyboard, 6);
+                                            ASSERT_EQ(Page(), kPageHelp);
+                                            c_->GoHome();
+                                          }};
+  for (const int field : {2, 3}) {  // name, password
+    for (const auto& leave : leaves) {
+      TapButton(kSetup, field);
+      ASSERT_EQ(Page(), kPageKeyboardAlphaNumeric);
+      for (int key = 0; key < 4; ++key) TapKey(key);
+      leave();
+      RunMs(250);
+      ASSERT_EQ(Page(), kPageMain);
+      TapButton(kMain, 6);
+      ASSERT_EQ(Page(), kPageSetup);
+      EXPECT_STREQ(c_->Configuration.Name(), "Zap");
+      EXPECT_STREQ(c_->Configuration.Password(), "");
+    }
+  }
+}
+
+// Buttons whose pages the controller does not have yet leave their page on
+// the screen and working.
+TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
+  struct Case {
+    PageId page;
+    const char* layout;
+    int button;
+  };
+  const Case cases[] = {
+      {kPageMain, kMain, 2},    {kPageMain, kMain, 3},   {kPageMain, kMain, 4},
+      {kPageMain, kMain, 5},    {kPageMain, kMain, 7},   {kPageTools, kTools, 4},
+      {kPageTools, kTools, 5},  {kPageTools, kTools, 6}, {kPageSetup, kSetup, 13},
+      {kPageSetup, kSetup, 14},
+  };
+  ToMainPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " button " << c.button);
+    c_->Pages.RequestedPage = c.page;
+    RunMs(250);
+    ASSERT_EQ(Page(), c.page);
+    TapButton(c.layout, c.button);
+    EXPECT_EQ(Page(), c.page);
+    // The page still answers: its help button opens its topic.
+    const int help = c.page == kPageMain ? 9 : c.page == kPageTools ? 2 : 5;
+    TapButton(c.layout, help);
+    EXPECT_EQ(Page(), kPageHelp);
+    c_->GoHome();
+    RunMs(250);
+  }
+}
+
 TEST_F(ScenarioTest, NameChangedButNotSavedIsLostAtRestart) {
   ToMainPage();
   TapButton(kMain, 6);
@@ -182,7 +248,7 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
   EXPECT_EQ(Page(), kPageMain);
 }
 
-TEST_F(ScenarioTest, EveryPageOfThisIssueHasItsHelpTopic) {
+TEST_F(ScenarioTest, EveryPageHasItsHelpTopic) {
   ToMainPage();
   for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
     c_->Context.RequestHelp(topic, kPageMain);
