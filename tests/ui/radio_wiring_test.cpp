@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 #include "radio/radio_fixture.h"
 #include "radio/rf_commands.h"
+#include "support/di1_fault_switches.h"
 #include "ui/controller_fixture.h"
 
 namespace zk {
@@ -27,7 +28,10 @@ class RadioWiringTest : public test::ControllerFixture {
     ASSERT_TRUE(c_->ControllerInit());
     Run(100);
   }
-  void StartWithRadio() { StartWithRadio(&di1_); }
+  void StartWithRadio() {
+    di1_.SetFaults(&faults_);
+    StartWithRadio(&di1_);
+  }
 
   void Run(int ms) {
     for (int pass = 0; pass < ms * 4 / 10; ++pass) {
@@ -41,6 +45,7 @@ class RadioWiringTest : public test::ControllerFixture {
                                             kRfLocomotive, 0, 0, 0);
   }
 
+  test::Di1FaultSwitches faults_;
   VirtualAir air_;
   VirtualDi1 di1_{kIdentity, &air_};
 };
@@ -109,14 +114,14 @@ TEST_F(RadioWiringTest, IndicatorFollowsUnplugAndReplugWithARepaintEachTime) {
   ASSERT_TRUE(c.RadioInterfacePresent());
   const int repaints = host_.repaints;
 
-  di1_.plugged = false;
+  faults_.plugged = false;
   Run(20);
   EXPECT_FALSE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 1);
 
   // A DI-1 with another identity: the controller takes its address again.
   di1_.SetIdentity(0x0BADBEEF);
-  di1_.plugged = true;
+  faults_.plugged = true;
   Run(600);
   EXPECT_TRUE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 2);
