@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "radio/radio_link.h"
+#include "radio/rf_commands.h"
 #include "support/fakes.h"
 #include "ui/main_loop.h"
+#include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
 
@@ -55,47 +57,28 @@ class RecordingClient : public RadioClient {
   int pingClears = 0;
 };
 
-// A product on the air: keeps what it hears and can acknowledge it.
-class TestProduct final : public AirRadio {
+// A product on the air that keeps everything it hears and, when asked to,
+// acknowledges every command without data.
+class TestProduct final : public SimulatedProduct {
  public:
-  TestProduct(VirtualAir& air, std::uint32_t address) : air_(air), address_(address) {
-    air_.Attach(*this);
-  }
-  ~TestProduct() override { air_.Detach(*this); }
-  std::uint32_t AirAddress() const override { return address_; }
-  std::uint8_t AirChannel() const override { return channel; }
-  void AirReceive(const AirPacket& packet) override {
-    heard.push_back(packet);
-    if (!acknowledge || packet.length == 0) return;
-    AirPacket reply;
-    reply.source = address_;
-    reply.destination = packet.source;
-    reply.sequence = packet.sequence;
-    reply.channel = channel;
-    reply.length = 2;
-    reply.payload[0] = 1;
-    reply.payload[1] = packet.payload[0];
-    air_.Transmit(*this, reply);
+  TestProduct(VirtualAir& air, std::uint32_t address) : SimulatedProduct(air, address) {
+    for (int code = COMMAND_TO_CONTROLLING_DEVICE; code < 256; ++code) {
+      Handle(static_cast<std::uint8_t>(code), 0,
+             [this](const ProductCommand&, ProductReply& reply) {
+               if (acknowledge) reply.Ack();
+             });
+    }
   }
   // Sends a packet of its own to `destination`.
   void Send(std::uint32_t destination, std::uint8_t sequence, std::vector<std::uint8_t> payload) {
-    AirPacket packet;
-    packet.source = address_;
-    packet.destination = destination;
-    packet.sequence = sequence;
-    packet.channel = channel;
-    packet.length = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), packet.payload.begin());
-    air_.Transmit(*this, packet);
+    Transmit(destination, sequence, payload);
   }
 
-  std::uint8_t channel = ControllerChannel;
   bool acknowledge = false;
   std::vector<AirPacket> heard;
 
  private:
-  VirtualAir& air_;
-  std::uint32_t address_;
+  void Heard(const AirPacket& packet) override { heard.push_back(packet); }
 };
 
 class TraceLog final : public RfTraceSink {
