@@ -12,6 +12,7 @@
 #include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
+#include "virtual/virtual_world.h"
 
 namespace zk::test {
 
@@ -87,26 +88,19 @@ class TraceLog final : public RfTraceSink {
   std::vector<std::string> lines;
 };
 
-// A controller's radio on a virtual DI-1 over a virtual air, run pass by
+// A controller's radio on a virtual DI-1 in a virtual world, run pass by
 // pass on the controller clock as the main loop runs it in system mode 2.
 struct RadioBench {
-  explicit RadioBench(std::uint64_t seed = 1) : air(seed) {
-    timers.Reset();
-    link.Start();
-  }
+  explicit RadioBench(std::uint64_t seed = 1)
+      : world(seed),
+        node(world.AddRadioLink(kControllerIdentity, host, client)),
+        air(world.Air()),
+        di1(node.di1),
+        link(node.radio.link),
+        clock(node.radio.clock) {}
 
-  void Pass() {
-    const std::uint32_t elapsed = clock.TimeBase();
-    timers.Advance(elapsed);
-    air.Advance(elapsed);
-    link.usb.UsbReadData(clock.Milliseconds());
-    link.engine.RfConstantUpdatePoll();
-    link.engine.RfEnginePoll();
-  }
-  void RunMs(std::uint64_t ms) {
-    const std::uint64_t end = clock.Milliseconds() + ms;
-    while (clock.Milliseconds() < end) Pass();
-  }
+  void Pass() { world.Step(); }
+  void RunMs(std::uint64_t ms) { world.RunMs(ms); }
   int Queue(std::uint32_t address, std::uint8_t command, std::vector<std::uint8_t> data = {},
             std::uint8_t kind = kRfLocomotive, std::uint8_t route = 0) {
     return link.engine.RfQueueCommand(address, command, data, false, false, 0, kind, 0, 0, route);
@@ -114,11 +108,12 @@ struct RadioBench {
 
   FakeHost host;
   RecordingClient client;
-  SoftTimers timers;
-  ControllerClock clock;
-  VirtualAir air;
-  VirtualDi1 di1{kControllerIdentity, &air};
-  RadioLink link{di1, host, client, timers};
+  VirtualWorld world;
+  WorldRadioLink& node;
+  VirtualAir& air;
+  VirtualDi1& di1;
+  RadioLink& link;
+  const ControllerClock& clock;
 };
 
 }  // namespace zk::test
