@@ -26,7 +26,8 @@ class ControllerFixture : public ::testing::Test {
   }
 
   Controller& Make() {
-    c_ = std::make_unique<Controller>(ControllerServices{host_, guard_, storage_, disk_});
+    owned_ = std::make_unique<Controller>(ControllerServices{host_, guard_, storage_, disk_});
+    c_ = owned_.get();
     return *c_;
   }
   // Starts and runs until the start page is on the screen.
@@ -38,7 +39,7 @@ class ControllerFixture : public ::testing::Test {
   // The orderly stop and a new start on the same storage file.
   void Restart() {
     ASSERT_TRUE(c_->SaveStorageImage());
-    c_.reset();
+    owned_.reset();
     Start();
   }
 
@@ -147,7 +148,9 @@ class ControllerFixture : public ::testing::Test {
   FakeHost host_;
   FakeInstanceGuard guard_;
   LinuxDiskFiles disk_;
-  std::unique_ptr<Controller> c_;
+  // The controller under test: the fixture's own, or one a test runs elsewhere.
+  Controller* c_ = nullptr;
+  std::unique_ptr<Controller> owned_;
 };
 
 }  // namespace zk::test

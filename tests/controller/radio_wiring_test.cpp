@@ -7,6 +7,8 @@
 #include "radio/radio_fixture.h"
 #include "radio/rf_commands.h"
 #include "controller/controller_fixture.h"
+#include "support/di1_fault_switches.h"
+#include "virtual/virtual_world.h"
 
 namespace zk {
 namespace {
@@ -14,35 +16,27 @@ namespace {
 constexpr std::uint32_t kIdentity = 0x12345678;
 constexpr std::uint32_t kLoco = 0x00AB0001;
 
-// A whole controller whose HID transport is a virtual DI-1 on a virtual air,
-// the air kept on the controller's clock.
+// A whole controller in a virtual world: its HID transport is a virtual DI-1
+// on the world's air, and world, air and controller step on one clock.
 class RadioWiringTest : public test::ControllerFixture {
  protected:
-  // The controller holds the DI-1, which goes first otherwise.
-  ~RadioWiringTest() override { c_.reset(); }
-
-  void StartWithRadio(HidTransport* transport) {
-    c_ =
-        std::make_unique<Controller>(ControllerServices{host_, guard_, storage_, disk_, transport});
-    ASSERT_TRUE(c_->ControllerInit());
+  void StartWithRadio() {
+    node_ = world_.AddController({host_, guard_, storage_, disk_}, kIdentity);
+    ASSERT_NE(node_, nullptr);
+    node_->di1.SetFaults(&faults_);
+    c_ = &node_->controller;
     Run(100);
   }
-  void StartWithRadio() { StartWithRadio(&di1_); }
-
-  void Run(int ms) {
-    for (int pass = 0; pass < ms * 4 / 10; ++pass) {
-      const std::uint64_t before = c_->Clock.Milliseconds();
-      c_->MainLoopPass();
-      air_.Advance(static_cast<std::uint32_t>(c_->Clock.Milliseconds() - before));
-    }
-  }
+  void Run(int ms) { world_.RunMs(static_cast<std::uint64_t>(ms)); }
+  VirtualDi1& Di1() { return node_->di1; }
   int QueuePing(std::uint32_t address) {
     return c_->Radio->engine.RfQueueCommand(address, COMMAND_PING, {}, false, false, 0,
                                             kRfLocomotive, 0, 0, 0);
   }
 
-  VirtualAir air_;
-  VirtualDi1 di1_{kIdentity, &air_};
+  test::Di1FaultSwitches faults_;
+  VirtualWorld world_;
+  WorldController* node_ = nullptr;
 };
 
 TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) {
@@ -52,8 +46,8 @@ TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) 
   EXPECT_EQ(c.Hardware.address, kIdentity);
   EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
   EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
-  EXPECT_EQ(di1_.RadioAddress(), kIdentity);
-  EXPECT_EQ(di1_.Channel(), ControllerChannel);
+  EXPECT_EQ(Di1().RadioAddress(), kIdentity);
+  EXPECT_EQ(Di1().Channel(), ControllerChannel);
   EXPECT_GE(c.Fs.FsFindFile(ProductList::kFileName), 0);
 
   // The writer of pending changes runs on the passes of the normal mode.
@@ -63,14 +57,25 @@ TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) 
   EXPECT_FALSE(c.Products.ProductListBusy());
 }
 
+TEST_F(RadioWiringTest, AControllerThatDoesNotStartStaysOutOfTheWorld) {
+  guard_.heldElsewhere = true;
+  EXPECT_EQ(world_.AddController({host_, guard_, storage_, disk_}, kIdentity), nullptr);
+  guard_.heldElsewhere = false;
+  StartWithRadio();
+  // The one controller in the world runs on the world's clock.
+  Run(1000);
+  EXPECT_EQ(c_->Clock.Milliseconds(), world_.Now());
+  EXPECT_EQ(c_->SystemMode, kModeNormal);
+}
+
 TEST_F(RadioWiringTest, WithoutATransportTheControllerRunsWithoutRadio) {
-  StartWithRadio(nullptr);
+  Start();
   Controller& c = *c_;
   EXPECT_FALSE(c.Radio.has_value());
   EXPECT_FALSE(c.RadioInterfacePresent());
   EXPECT_EQ(c.Hardware.address, 4u);
   EXPECT_GE(c.Fs.FsFindFile(ProductList::kFileName), 0);
-  Run(1000);
+  RunMs(1000);
   EXPECT_EQ(c.SystemMode, kModeNormal);
   EXPECT_EQ(host_.repaints, 0);
 }
@@ -93,7 +98,7 @@ TEST_F(RadioWiringTest, RepeatersOfTheConfigurationThatAreStillListedBecomeRoute
   PutU32(configuration.bytes, ControllerConfiguration::kRepeatersAt + 4, kListed);
   WriteStorageFile("ZK-2 Configuration", "Configuration", "2", configuration.bytes);
   ASSERT_TRUE(c_->SaveStorageImage());
-  c_.reset();
+  world_.RemoveController(*c_);
 
   StartWithRadio();
   const ProductList& products = c_->Products;
@@ -109,26 +114,26 @@ TEST_F(RadioWiringTest, IndicatorFollowsUnplugAndReplugWithARepaintEachTime) {
   ASSERT_TRUE(c.RadioInterfacePresent());
   const int repaints = host_.repaints;
 
-  di1_.plugged = false;
+  faults_.plugged = false;
   Run(20);
   EXPECT_FALSE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 1);
 
   // A DI-1 with another identity is programmed with the address products
   // already know, and the controller keeps answering with that address.
-  di1_.SetIdentity(0x0BADBEEF);
-  di1_.plugged = true;
+  Di1().SetIdentity(0x0BADBEEF);
+  faults_.plugged = true;
   Run(600);
   EXPECT_TRUE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 2);
-  EXPECT_EQ(di1_.RadioAddress(), kIdentity);
+  EXPECT_EQ(Di1().RadioAddress(), kIdentity);
   EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
   EXPECT_EQ(c.Hardware.address, kIdentity);
   EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
 }
 
 TEST_F(RadioWiringTest, QueuedCommandGoesOverTheAirAndItsAcknowledgementEndsIt) {
-  test::TestProduct loco(air_, kLoco);
+  test::TestProduct& loco = world_.AddProduct<test::TestProduct>(kLoco);
   loco.acknowledge = true;
   StartWithRadio();
   ASSERT_EQ(QueuePing(kLoco), 1);
@@ -140,7 +145,7 @@ TEST_F(RadioWiringTest, QueuedCommandGoesOverTheAirAndItsAcknowledgementEndsIt) 
 }
 
 TEST_F(RadioWiringTest, FatalEngineErrorShowsItsMessageAndHaltsTheRadio) {
-  test::TestProduct loco(air_, kLoco);
+  const test::TestProduct& loco = world_.AddProduct<test::TestProduct>(kLoco);
   StartWithRadio();
   Controller& c = *c_;
   // Asking for the next transmission with nothing queued breaks the table.

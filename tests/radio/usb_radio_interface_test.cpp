@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "radio_fixture.h"
+#include "support/di1_fault_switches.h"
 
 namespace zk::test {
 namespace {
@@ -17,9 +18,13 @@ class PacketCatcher final : public RfPacketSink {
 
 // The interface alone on a virtual DI-1, without an engine.
 struct InterfaceBench {
-  InterfaceBench() { usb.SetPacketSink(&catcher); }
+  InterfaceBench() {
+    di1.SetFaults(&faults);
+    usb.SetPacketSink(&catcher);
+  }
   FakeHost host;
   RecordingClient client;
+  Di1FaultSwitches faults;
   VirtualDi1 di1{0xA1B2C3D4};
   UsbRadioInterface usb{di1, host, client};
   PacketCatcher catcher;
@@ -45,7 +50,7 @@ TEST(UsbOpen, IdentityBecomesTheAddressAndTheInterfaceIsProgrammed) {
 
 TEST(UsbOpen, NoDeviceKeepsTheAddress) {
   InterfaceBench b;
-  b.di1.plugged = false;
+  b.faults.plugged = false;
   b.usb.SetControllerAddress(4);
   b.usb.UsbOpenInterface();
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
@@ -55,7 +60,7 @@ TEST(UsbOpen, NoDeviceKeepsTheAddress) {
 
 TEST(UsbOpen, FailedIdentityReadKeepsTheAddressAndClosesTheDevice) {
   InterfaceBench b;
-  b.di1.failReadAfter = 1;  // the second identity byte never comes
+  b.faults.failReadAfter = 1;  // the second identity byte never comes
   b.usb.SetControllerAddress(4);
   b.usb.UsbOpenInterface();
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
@@ -66,7 +71,7 @@ TEST(UsbOpen, FailedIdentityReadKeepsTheAddressAndClosesTheDevice) {
 TEST(UsbOpen, DeviceClaimingHugeReportsIsRefused) {
   for (const bool input : {true, false}) {
     InterfaceBench b;
-    (input ? b.di1.inputLength : b.di1.outputLength) = 4096;
+    (input ? b.faults.inputLength : b.faults.outputLength) = 4096;
     b.usb.UsbOpenInterface();
     EXPECT_FALSE(b.usb.RadioInterfacePresent());
     EXPECT_EQ(b.di1.liveHandles, 0);
@@ -76,7 +81,7 @@ TEST(UsbOpen, DeviceClaimingHugeReportsIsRefused) {
 
 TEST(UsbOpen, ShortReportsCountAsFailures) {
   InterfaceBench b;
-  b.di1.shortReads = true;
+  b.faults.shortReads = true;
   b.usb.SetControllerAddress(4);
   b.usb.UsbOpenInterface();
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
@@ -85,7 +90,7 @@ TEST(UsbOpen, ShortReportsCountAsFailures) {
 
 TEST(UsbOpen, SilentDeviceNeverLeaksHandlesAndIsEnumeratedRarely) {
   InterfaceBench b;
-  b.di1.silent = true;
+  b.faults.silent = true;
   b.usb.UsbOpenInterface();
   ControllerClock clock;
   for (int pass = 0; pass < 10000; ++pass) {
@@ -201,7 +206,7 @@ TEST(UsbReadData, UnplugClosesOnceRepaintsOnceAndReconnects) {
   EXPECT_TRUE(b.usb.RadioInterfaceShown());
   EXPECT_EQ(b.host.repaints, 1);
 
-  b.di1.plugged = false;
+  b.faults.plugged = false;
   b.usb.UsbWriteData(5, 1, Counting(3));
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
   EXPECT_STREQ(b.usb.FailureNoted(), "UsbWriteData() failed");
@@ -213,7 +218,7 @@ TEST(UsbReadData, UnplugClosesOnceRepaintsOnceAndReconnects) {
   EXPECT_EQ(b.host.repaints, 2);
 
   // Plugged in again: found at the next enumeration, at most 500 ms later.
-  b.di1.plugged = true;
+  b.faults.plugged = true;
   b.usb.UsbReadData(400);
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
   b.usb.UsbReadData(510);
@@ -227,14 +232,14 @@ TEST(UsbReadData, UnplugClosesOnceRepaintsOnceAndReconnects) {
 TEST(UsbReadData, StalledWritesFailEverySendUntilTheDeviceCompletes) {
   InterfaceBench b;
   b.usb.UsbOpenInterface();
-  b.di1.stallWrites = true;
+  b.faults.stallWrites = true;
   const std::array<std::uint8_t, 63> payload{};
   EXPECT_FALSE(b.usb.UsbSendReport(0x02, payload));
   EXPECT_FALSE(b.usb.UsbSendReport(0x02, payload));
   b.usb.UsbReadData(0);
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
   EXPECT_STREQ(b.usb.FailureNoted(), "UsbReadData() failed");
-  b.di1.stallWrites = false;
+  b.faults.stallWrites = false;
   b.usb.UsbReadData(600);
   EXPECT_TRUE(b.usb.RadioInterfacePresent());
 }
@@ -243,7 +248,7 @@ TEST(UsbReadData, FailedContinuationReadDiscardsThePacket) {
   InterfaceBench b;
   b.usb.UsbOpenInterface();
   ASSERT_TRUE(b.di1.QueueReceived(1, 1, Counting(100)));
-  b.di1.failReadAfter = b.di1.reportsOfType[0x10] + 1;  // the offset-0 read only
+  b.faults.failReadAfter = b.di1.reportsOfType[0x10] + 1;  // the offset-0 read only
   b.usb.UsbReadData(0);
   EXPECT_TRUE(b.catcher.packets.empty());
   EXPECT_FALSE(b.usb.RadioInterfacePresent());
@@ -252,10 +257,10 @@ TEST(UsbReadData, FailedContinuationReadDiscardsThePacket) {
 TEST(UsbReadData, ReconnectKeepsTheAddressSetAtStartWhateverTheIdentity) {
   InterfaceBench b;
   b.usb.UsbOpenInterface();
-  b.di1.plugged = false;
+  b.faults.plugged = false;
   b.usb.UsbReadData(0);
   b.di1.SetIdentity(0x0BADBEEF);
-  b.di1.plugged = true;
+  b.faults.plugged = true;
   b.usb.UsbReadData(1000);
   ASSERT_TRUE(b.usb.RadioInterfacePresent());
   EXPECT_EQ(b.usb.ControllerAddress(), 0xA1B2C3D4u);
@@ -265,10 +270,10 @@ TEST(UsbReadData, ReconnectKeepsTheAddressSetAtStartWhateverTheIdentity) {
 
 TEST(UsbReadData, InterfaceFirstFoundDuringTheRunGivesItsIdentity) {
   InterfaceBench b;
-  b.di1.plugged = false;
+  b.faults.plugged = false;
   b.usb.SetControllerAddress(4);
   b.usb.UsbOpenInterface();
-  b.di1.plugged = true;
+  b.faults.plugged = true;
   b.usb.UsbReadData(1000);
   ASSERT_TRUE(b.usb.RadioInterfacePresent());
   EXPECT_EQ(b.usb.ControllerAddress(), 0xA1B2C3D4u);
