@@ -169,6 +169,21 @@ void Controller::BuildOwnProductInfo() {
   CopyText(own.hardwareVersion, Hardware.hardwareVersion.data());
 }
 
+bool Controller::SaveStorageImage() {
+  FinishWrites();
+  return Storage.SaveStorageImage();
+}
+
+void Controller::FinishWrites() {
+  const std::uint64_t end = Clock.Milliseconds() + kFinishWritesMs;
+  while (WritesInFlight() && Clock.Milliseconds() < end) MainLoopPass();
+}
+
+// A save in progress holds OperationBusy until its last step.
+bool Controller::WritesInFlight() const {
+  return OperationBusy != 0 || Products.ProductListBusy() || Fs.FsChangePending();
+}
+
 void Controller::GoHome() {
   if (OperationBusy != 0) return;
   if (SystemMode != kModeNormal && Pages.RequestedPage == kPageCharging) return;

@@ -75,7 +75,15 @@ class Controller final : private ControllerPanel {
   // What the shell shows and does at the stop.
   FrameBuffer& Screen() { return Frame; }
   bool RadioInterfacePresent() const { return Radio && Radio->usb.RadioInterfacePresent(); }
-  bool SaveStorageImage() { return Storage.SaveStorageImage(); }
+  // The orderly stop's save. Whatever the controller has started writing
+  // (the configuration, the product list, any file in the file system) is
+  // finished first, so the saved image holds either the old or the new data.
+  bool SaveStorageImage();
+  // Runs the main loop, without input, until no write is in flight, for at
+  // most kFinishWritesMs of controller time.
+  void FinishWrites();
+  bool WritesInFlight() const;
+  static constexpr std::uint64_t kFinishWritesMs = 10'000;
 
   // ---- The controller's records ----
   StorageImage Storage;
