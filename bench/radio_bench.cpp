@@ -23,7 +23,7 @@ void BM_IdlePassVirtualDi1(benchmark::State& state) {
   QuietHost host;
   zk::RadioClient client;
   zk::VirtualWorld world;
-  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).radio;
+  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).Radio;
   for (auto _ : state) radio.Pass();
 }
 BENCHMARK(BM_IdlePassVirtualDi1);
@@ -33,12 +33,12 @@ void BM_BusyPassVirtualDi1(benchmark::State& state) {
   QuietHost host;
   zk::RadioClient client;
   zk::VirtualWorld world;
-  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).radio;
-  radio.link.engine.RfAddConstantUpdate(7, zk::COMMAND_PING, {}, 0, 0, 1, 0);
+  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).Radio;
+  radio.Link.Engine.RfAddConstantUpdate(7, zk::COMMAND_PING, {}, 0, 0, 1, 0);
   const std::array<std::uint8_t, 8> data{};
   for (auto _ : state) {
-    while (radio.link.engine.NumberOfActiveCommands() < 10) {
-      radio.link.engine.RfQueueCommand(7, zk::COMMAND_SET_DATA, data, false, false, 0, 1, 0, 0, 0);
+    while (radio.Link.Engine.NumberOfActiveCommands() < 10) {
+      radio.Link.Engine.RfQueueCommand(7, zk::COMMAND_SET_DATA, data, false, false, 0, 1, 0, 0, 0);
     }
     radio.Pass();
   }

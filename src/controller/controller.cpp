@@ -241,7 +241,7 @@ void Controller::UpdateScreenPoll() {
 
 // The radio and product parts at their points of the start and the pass.
 void Controller::ResetRadioAndProducts() {
-  if (Radio) Radio->engine.Reset();
+  if (Radio) Radio->Engine.Reset();
   Products.LastSelectedProductsClear();
 }
 
@@ -250,38 +250,38 @@ void Controller::PurgeRepeatersAndInitRadio() {
     Products.RepeaterList[i] = Configuration.Repeater(i);
   }
   Products.RepeaterListPurge();
-  if (Radio) Radio->engine.RfBuildRouteTable(Products.RepeaterList);
+  if (Radio) Radio->Engine.RfBuildRouteTable(Products.RepeaterList);
 }
 
 // Until the interface answers, the hardware description's address is ours;
 // its identity replaces it through ControllerAddressChanged.
 void Controller::OpenRadioInterface() {
   if (!Radio) return;
-  Radio->usb.SetControllerAddress(Hardware.address);
+  Radio->Usb.SetControllerAddress(Hardware.address);
   Radio->Start();
 }
 
 void Controller::RadioReceivePoll() {
-  if (Radio) Radio->usb.UsbReadData(Clock.Milliseconds());
+  if (Radio) Radio->Usb.UsbReadData(Clock.Milliseconds());
 }
 
 void Controller::RadioNormalStep() {
   if (Radio) {
-    Radio->engine.RfConstantUpdatePoll();
-    Radio->engine.RfEnginePoll();
+    Radio->Engine.RfConstantUpdatePoll();
+    Radio->Engine.RfEnginePoll();
   }
   if (Products.ProductListBusy()) Products.ProductListUpdateStep();
 }
 
 void Controller::RadioOperationStep() {
-  if (Radio) Radio->engine.RfEnginePoll();
+  if (Radio) Radio->Engine.RfEnginePoll();
 }
 
 // A broken command table stops the radio for the rest of the run; the
 // message page stays up, returning to itself.
 void Controller::RadioFatalErrorCheck() {
   if (!Radio) return;
-  const char* text = Radio->engine.TakeFatalError();
+  const char* text = Radio->Engine.TakeFatalError();
   if (text == nullptr) return;
   ShowMessage(text, kPageInformation);
   SystemMode = kModeHalted;
@@ -293,7 +293,7 @@ void Controller::AddressSide::ControllerAddressChanged(std::uint32_t address) {
 }
 
 void Controller::ProductSide::RebuildRepeaterRoutes(const RepeaterAddresses& repeaters) {
-  if (c_.Radio) c_.Radio->engine.RfBuildRouteTable(repeaters);
+  if (c_.Radio) c_.Radio->Engine.RfBuildRouteTable(repeaters);
 }
 
 }  // namespace zk

@@ -74,7 +74,7 @@ class Controller final : private ControllerPanel {
 
   // What the shell shows and does at the stop.
   FrameBuffer& Screen() { return Frame; }
-  bool RadioInterfacePresent() const { return Radio && Radio->usb.RadioInterfacePresent(); }
+  bool RadioInterfacePresent() const { return Radio && Radio->Usb.RadioInterfacePresent(); }
   // The orderly stop's save. Whatever the controller has started writing
   // (the configuration, the product list, any file in the file system) is
   // finished first, so the saved image holds either the old or the new data.

@@ -10,7 +10,8 @@ class RfEngine;
 
 // What the radio layer needs from the rest of the controller: the records of
 // the products it talks to and the handlers of their replies. Every member has
-// a do-nothing body so a controller without those Parts still runs the link.
+// a do-nothing body, so a bare link (tests, tools) needs to give only what it
+// uses.
 class RadioClient {
  public:
   virtual ~RadioClient() = default;

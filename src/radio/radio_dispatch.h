@@ -26,23 +26,23 @@ class RadioDispatch final : public RadioClient {
   RadioDispatch(const RadioDispatch&) = delete;
   RadioDispatch& operator=(const RadioDispatch&) = delete;
 
-  void RfDispatchReply(const RfCommandSlot& slot) override { replies.RfDispatchReply(slot); }
+  void RfDispatchReply(const RfCommandSlot& slot) override { Replies.RfDispatchReply(slot); }
   void RfHandleIncomingCommand(const RfIncomingCommand& command, RfEngine& engine) override {
-    incoming.Handle(command, engine);
+    Incoming.Handle(command, engine);
   }
   RfRouteBytes RfTargetRoutes(std::uint8_t kind, std::uint8_t productIndex) override {
-    return replies.RfTargetRoutes(kind, productIndex);
+    return Replies.RfTargetRoutes(kind, productIndex);
   }
   void RfMarkNotResponding(std::uint8_t kind, std::uint32_t address) override {
-    replies.RfMarkNotResponding(kind, address);
+    Replies.RfMarkNotResponding(kind, address);
   }
-  void RfClearPingRegistrations() override { replies.RfClearPingRegistrations(); }
+  void RfClearPingRegistrations() override { Replies.RfClearPingRegistrations(); }
   void ControllerAddressChanged(std::uint32_t address) override {
     addressListener_.ControllerAddressChanged(address);
   }
 
-  ReplyRouter replies;
-  IncomingCommandTable incoming;
+  ReplyRouter Replies;
+  IncomingCommandTable Incoming;
 
  private:
   ControllerAddressListener& addressListener_;

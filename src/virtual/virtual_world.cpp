@@ -14,36 +14,36 @@ ControllerServices WithTransport(ControllerServices services, HidTransport& tran
 }  // namespace
 
 BareRadioLink::BareRadioLink(HidTransport& transport, Host& host, RadioClient& client)
-    : link(transport, host, client, timers) {
-  timers.Reset();
-  link.Start();
+    : Link(transport, host, client, Timers) {
+  Timers.Reset();
+  Link.Start();
 }
 
 void BareRadioLink::Pass() {
-  timers.Advance(clock.TimeBase());
-  link.usb.UsbReadData(clock.Milliseconds());
-  link.engine.RfConstantUpdatePoll();
-  link.engine.RfEnginePoll();
+  Timers.Advance(Clock.TimeBase());
+  Link.Usb.UsbReadData(Clock.Milliseconds());
+  Link.Engine.RfConstantUpdatePoll();
+  Link.Engine.RfEnginePoll();
 }
 
 WorldController::WorldController(VirtualAir& air, std::uint32_t identity,
                                  ControllerServices services)
-    : di1(identity, &air), controller(WithTransport(services, di1)) {}
+    : Di1(identity, &air), Controller(WithTransport(services, Di1)) {}
 
 WorldRadioLink::WorldRadioLink(VirtualAir& air, std::uint32_t identity, Host& host,
                                RadioClient& client)
-    : di1(identity, &air), radio(di1, host, client) {}
+    : Di1(identity, &air), Radio(Di1, host, client) {}
 
 WorldController* VirtualWorld::AddController(ControllerServices services, std::uint32_t identity) {
   auto added = std::make_unique<WorldController>(air_, identity, services);
-  if (!added->controller.ControllerInit()) return nullptr;
+  if (!added->Controller.ControllerInit()) return nullptr;
   controllers_.push_back(std::move(added));
   return controllers_.back().get();
 }
 
 void VirtualWorld::RemoveController(const Controller& controller) {
   std::erase_if(controllers_, [&](const std::unique_ptr<WorldController>& entry) {
-    return &entry->controller == &controller;
+    return &entry->Controller == &controller;
   });
 }
 
@@ -56,8 +56,8 @@ WorldRadioLink& VirtualWorld::AddRadioLink(std::uint32_t identity, Host& host,
 void VirtualWorld::Step() {
   air_.Advance(clock_.TimeBase());
   for (const auto& product : products_) product->Advance(Now());
-  for (const auto& entry : controllers_) entry->controller.MainLoopPass();
-  for (const auto& entry : links_) entry->radio.Pass();
+  for (const auto& entry : controllers_) entry->Controller.MainLoopPass();
+  for (const auto& entry : links_) entry->Radio.Pass();
 }
 
 void VirtualWorld::RunMs(std::uint64_t ms) {

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "controller/controller.h"
 #include "core/host.h"
+#include "core/soft_timers.h"
 #include "radio/hid_transport.h"
 #include "radio/radio_client.h"
 #include "radio/radio_link.h"
-#include "controller/controller.h"
-#include "core/soft_timers.h"
 #include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
@@ -29,23 +29,23 @@ class BareRadioLink {
   // The radio's share of one main-loop pass.
   void Pass();
 
-  SoftTimers timers;
-  ControllerClock clock;
-  RadioLink link;
+  SoftTimers Timers;
+  ControllerClock Clock;
+  RadioLink Link;
 };
 
 // A whole controller in the world, with the virtual DI-1 it holds.
 struct WorldController {
   WorldController(VirtualAir& air, std::uint32_t identity, ControllerServices services);
-  VirtualDi1 di1;
-  Controller controller;
+  VirtualDi1 Di1;
+  zk::Controller Controller;
 };
 
 // A bare radio link in the world, on a virtual DI-1 of its own.
 struct WorldRadioLink {
   WorldRadioLink(VirtualAir& air, std::uint32_t identity, Host& host, RadioClient& client);
-  VirtualDi1 di1;
-  BareRadioLink radio;
+  VirtualDi1 Di1;
+  BareRadioLink Radio;
 };
 
 // One air with everything on it, on one clock. A step is one main-loop

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "controller/controller_fixture.h"
 #include "core/bytes.h"
 #include "radio/radio_fixture.h"
 #include "radio/rf_commands.h"
-#include "controller/controller_fixture.h"
 #include "support/di1_fault_switches.h"
 #include "virtual/virtual_world.h"
 
@@ -23,14 +23,14 @@ class RadioWiringTest : public test::ControllerFixture {
   void StartWithRadio() {
     node_ = world_.AddController({host_, guard_, storage_, disk_}, kIdentity);
     ASSERT_NE(node_, nullptr);
-    node_->di1.SetFaults(&faults_);
-    c_ = &node_->controller;
+    node_->Di1.SetFaults(&faults_);
+    c_ = &node_->Controller;
     Run(100);
   }
   void Run(int ms) { world_.RunMs(static_cast<std::uint64_t>(ms)); }
-  VirtualDi1& Di1() { return node_->di1; }
+  VirtualDi1& Di1() { return node_->Di1; }
   int QueuePing(std::uint32_t address) {
-    return c_->Radio->engine.RfQueueCommand(address, COMMAND_PING, {}, false, false, 0,
+    return c_->Radio->Engine.RfQueueCommand(address, COMMAND_PING, {}, false, false, 0,
                                             kRfLocomotive, 0, 0, 0);
   }
 
@@ -45,7 +45,7 @@ TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) 
   EXPECT_TRUE(c.RadioInterfacePresent());
   EXPECT_EQ(c.Hardware.address, kIdentity);
   EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
-  EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
+  EXPECT_EQ(c.Radio->Usb.ControllerAddress(), kIdentity);
   EXPECT_EQ(Di1().RadioAddress(), kIdentity);
   EXPECT_EQ(Di1().Channel(), ControllerChannel);
   EXPECT_GE(c.Fs.FsFindFile(ProductList::kFileName), 0);
@@ -103,7 +103,7 @@ TEST_F(RadioWiringTest, RepeatersOfTheConfigurationThatAreStillListedBecomeRoute
   StartWithRadio();
   const ProductList& products = c_->Products;
   EXPECT_EQ(products.RepeaterList, (RepeaterAddresses{kListed, 0, 0, 0}));
-  const RfRouteTable& routes = c_->Radio->engine.Routes();
+  const RfRouteTable& routes = c_->Radio->Engine.Routes();
   ASSERT_EQ(routes.count, 2);
   EXPECT_EQ(routes.routes[1].firstHop, kListed);
 }
@@ -127,7 +127,7 @@ TEST_F(RadioWiringTest, IndicatorFollowsUnplugAndReplugWithARepaintEachTime) {
   EXPECT_TRUE(c.RadioInterfacePresent());
   EXPECT_EQ(host_.repaints, repaints + 2);
   EXPECT_EQ(Di1().RadioAddress(), kIdentity);
-  EXPECT_EQ(c.Radio->usb.ControllerAddress(), kIdentity);
+  EXPECT_EQ(c.Radio->Usb.ControllerAddress(), kIdentity);
   EXPECT_EQ(c.Hardware.address, kIdentity);
   EXPECT_EQ(GetU32(c.OwnInfo.record, 0), kIdentity);
 }
@@ -138,7 +138,7 @@ TEST_F(RadioWiringTest, QueuedCommandGoesOverTheAirAndItsAcknowledgementEndsIt) 
   StartWithRadio();
   ASSERT_EQ(QueuePing(kLoco), 1);
   Run(100);
-  EXPECT_EQ(c_->Radio->engine.NumberOfActiveCommands(), 0);
+  EXPECT_EQ(c_->Radio->Engine.NumberOfActiveCommands(), 0);
   ASSERT_EQ(loco.heard.size(), 1u);
   EXPECT_EQ(loco.heard[0].source, kIdentity);
   EXPECT_EQ(loco.heard[0].payload[0], COMMAND_PING);
@@ -149,7 +149,7 @@ TEST_F(RadioWiringTest, FatalEngineErrorShowsItsMessageAndHaltsTheRadio) {
   StartWithRadio();
   Controller& c = *c_;
   // Asking for the next transmission with nothing queued breaks the table.
-  EXPECT_EQ(c.Radio->engine.RfCommunicationsGetIndexOfNextTransmission(), -1);
+  EXPECT_EQ(c.Radio->Engine.RfCommunicationsGetIndexOfNextTransmission(), -1);
   Run(300);
   EXPECT_EQ(c.SystemMode, kModeHalted);
   EXPECT_EQ(Page(), static_cast<std::uint32_t>(kPageInformation));

@@ -53,10 +53,10 @@ TEST(IncomingCommandTable, CommandsShorterThanTheirRowAreRefusedWithBadData) {
   for (const Case& c : cases) {
     RadioBench b;
     log.handled.clear();
-    table.Handle(Incoming(c.code, c.length), b.link.engine);
+    table.Handle(Incoming(c.code, c.length), b.link.Engine);
     const std::string what = std::to_string(c.code) + " with " + std::to_string(c.length);
     EXPECT_EQ(log.handled.size(), c.handled ? 1u : 0u) << what;
-    const RfPendingResponse& response = b.link.engine.PendingResponse();
+    const RfPendingResponse& response = b.link.Engine.PendingResponse();
     ASSERT_EQ(response.pending, c.refused ? 1 : 0) << what;
     if (!c.refused) continue;
     EXPECT_EQ(response.address, kPeer);
@@ -74,7 +74,7 @@ TEST(IncomingCommandTable, ShortCommandOverTheAirGetsItsNak) {
   } silent;
   RadioDispatch dispatch{silent};
   CommandLog log;
-  ASSERT_TRUE(dispatch.incoming.Register(
+  ASSERT_TRUE(dispatch.Incoming.Register(
       {COMMAND_SET_RF_CHANNEL, 1, IncomingCommandHandler::Of<&CommandLog::Handle>(log)}));
   RadioBench b{dispatch};
   TestProduct peer(b.air, kPeer);

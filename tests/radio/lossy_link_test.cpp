@@ -75,7 +75,7 @@ Outcome RunLink(const AirConditions& conditions, int total, std::uint64_t seed) 
     if (queued < total) {
       std::array<std::uint8_t, 2> id{};
       PutU16(id, 0, static_cast<std::uint16_t>(queued));
-      if (bench.link.engine.RfQueueCommand(kProducts[queued % kProducts.size()], COMMAND_SET_DATA,
+      if (bench.link.Engine.RfQueueCommand(kProducts[queued % kProducts.size()], COMMAND_SET_DATA,
                                            id, false, false, 0, kRfLocomotive, 0, 0, 0) == 1) {
         ++queued;
       }
@@ -85,7 +85,7 @@ Outcome RunLink(const AirConditions& conditions, int total, std::uint64_t seed) 
       ++acks[GetU16(slot.data, 0)];
     }
     bench.client.replies.clear();
-    if (queued == total && bench.link.engine.NumberOfActiveCommands() == 0) {
+    if (queued == total && bench.link.Engine.NumberOfActiveCommands() == 0) {
       outcome.finished = true;
       break;
     }
@@ -103,8 +103,8 @@ Outcome RunLink(const AirConditions& conditions, int total, std::uint64_t seed) 
   outcome.notResponding = static_cast<int>(bench.client.notResponding.size());
   outcome.transmissions = bench.di1.transmitted;
   outcome.controllerMs = bench.clock.Milliseconds();
-  outcome.activeAtEnd = bench.link.engine.NumberOfActiveCommands();
-  outcome.groupsAtEnd = bench.link.engine.GroupCount();
+  outcome.activeAtEnd = bench.link.Engine.NumberOfActiveCommands();
+  outcome.groupsAtEnd = bench.link.Engine.GroupCount();
   return outcome;
 }
 

@@ -97,15 +97,15 @@ struct RadioBench {
       : world(seed),
         node(world.AddRadioLink(kControllerIdentity, host, radioClient)),
         air(world.Air()),
-        di1(node.di1),
-        link(node.radio.link),
-        clock(node.radio.clock) {}
+        di1(node.Di1),
+        link(node.Radio.Link),
+        clock(node.Radio.Clock) {}
 
   void Pass() { world.Step(); }
   void RunMs(std::uint64_t ms) { world.RunMs(ms); }
   int Queue(std::uint32_t address, std::uint8_t command, std::vector<std::uint8_t> data = {},
             std::uint8_t kind = kRfLocomotive, std::uint8_t route = 0) {
-    return link.engine.RfQueueCommand(address, command, data, false, false, 0, kind, 0, 0, route);
+    return link.Engine.RfQueueCommand(address, command, data, false, false, 0, kind, 0, 0, route);
   }
 
   FakeHost host;

@@ -99,8 +99,8 @@ TEST(ReplyRouter, PingClearingReachesEveryHandlerOnce) {
 // The whole dispatch behind an engine on a virtual DI-1.
 struct DispatchBench {
   DispatchBench() {
-    dispatch.replies.Register(kRfLocomotive, locomotives);
-    dispatch.replies.Register(kRfPowerSupply, supplies);
+    dispatch.Replies.Register(kRfLocomotive, locomotives);
+    dispatch.Replies.Register(kRfPowerSupply, supplies);
   }
   AddressLog addressLog;
   RadioDispatch dispatch{addressLog};
@@ -121,11 +121,11 @@ TEST(RadioDispatch, EngineReachesTheHandlerOfEachCommandsKind) {
   d.locomotives.rotation = 2;
   d.supplies.lastGoodRoute = 3;
 
-  b.link.engine.RfQueueCommand(kLoco, COMMAND_PING, {}, false, false, 0, kRfLocomotive, 7, 0, 0);
+  b.link.Engine.RfQueueCommand(kLoco, COMMAND_PING, {}, false, false, 0, kRfLocomotive, 7, 0, 0);
   b.Queue(kSupply, COMMAND_PING, {}, kRfPowerSupply);
   b.Queue(kOtherController, COMMAND_RELEASE_CONTROL, {1, 2, 3, 4}, kRfHandController);
   b.RunMs(2000);
-  EXPECT_EQ(b.link.engine.NumberOfActiveCommands(), 0);
+  EXPECT_EQ(b.link.Engine.NumberOfActiveCommands(), 0);
 
   // The acknowledged locomotive: its reply and its route memory.
   ASSERT_EQ(d.locomotives.replies.size(), 1u);
@@ -144,7 +144,7 @@ TEST(RadioDispatch, EngineReachesTheHandlerOfEachCommandsKind) {
   // The other controller's acknowledgement had nowhere to go.
   EXPECT_EQ(controller.heard.size(), 1u);
 
-  b.link.engine.RfClearConstantUpdates();
+  b.link.Engine.RfClearConstantUpdates();
   EXPECT_EQ(d.locomotives.pingClears, 1);
   EXPECT_EQ(d.supplies.pingClears, 1);
 }

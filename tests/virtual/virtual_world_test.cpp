@@ -24,18 +24,18 @@ TEST(VirtualWorld, AirProductsAndRadioLinksShareOneClock) {
   FakeHost host;
   RecordingClient first, second;
   VirtualWorld world;
-  const BareRadioLink& a = world.AddRadioLink(0x1111, host, first).radio;
+  const BareRadioLink& a = world.AddRadioLink(0x1111, host, first).Radio;
   world.RunMs(100);
   // Added later: its own clock counts from its start, in the same steps.
-  const BareRadioLink& b = world.AddRadioLink(0x2222, host, second).radio;
+  const BareRadioLink& b = world.AddRadioLink(0x2222, host, second).Radio;
   const Clocked& product = world.AddProduct<Clocked>(kProduct);
   const std::uint64_t bStart = world.Now();
   world.RunMs(1000);
   EXPECT_GE(world.Now(), 1100u);
   EXPECT_LE(world.Now(), 1103u);
   EXPECT_EQ(world.Air().Now(), world.Now());
-  EXPECT_EQ(a.clock.Milliseconds(), world.Now());
-  EXPECT_NEAR(static_cast<double>(b.clock.Milliseconds()),
+  EXPECT_EQ(a.Clock.Milliseconds(), world.Now());
+  EXPECT_NEAR(static_cast<double>(b.Clock.Milliseconds()),
               static_cast<double>(world.Now() - bStart), 1.0);
   ASSERT_FALSE(product.steps.empty());
   EXPECT_EQ(product.steps.back(), world.Now());
@@ -49,9 +49,9 @@ TEST(VirtualWorld, AnAnswerIsReadTwoPassesAfterItsCommandWentOut) {
   VirtualWorld world;
   WorldRadioLink& node = world.AddRadioLink(kControllerIdentity, host, client);
   world.AddProduct<TestProduct>(kProduct).acknowledge = true;
-  node.radio.link.engine.RfQueueCommand(kProduct, COMMAND_PING, {}, false, false, 0, kRfLocomotive,
+  node.Radio.Link.Engine.RfQueueCommand(kProduct, COMMAND_PING, {}, false, false, 0, kRfLocomotive,
                                         0, 0, 0);
-  while (node.di1.transmitted == 0) world.Step();
+  while (node.Di1.transmitted == 0) world.Step();
   int passes = 0;
   while (client.replies.empty() && passes < 10) {
     world.Step();
