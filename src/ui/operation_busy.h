@@ -14,10 +14,10 @@ class BusyHold {
   explicit BusyHold(std::uint8_t& flag) : flag_(&flag) { flag = 1; }
   BusyHold(BusyHold&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)) {}
   BusyHold& operator=(BusyHold&& other) noexcept {
-    if (this != &other) {
-      Release();
-      flag_ = std::exchange(other.flag_, nullptr);
-    }
+    std::uint8_t* const taken = std::exchange(other.flag_, nullptr);
+    // A new hold of the same flag carries the operation on: no release between.
+    if (taken != flag_) Release();
+    flag_ = taken;
     return *this;
   }
   BusyHold(const BusyHold&) = delete;
