@@ -30,6 +30,10 @@ SimulatedProduct::~SimulatedProduct() {
   air_.Detach(*this);
 }
 
+void SimulatedProduct::DescribeState(nlohmann::json& state) const {
+  state["address"] = address_;
+}
+
 void SimulatedProduct::Handle(std::uint8_t code, std::size_t minimumData, Handler handler) {
   rows_[code] = {minimumData, std::move(handler)};
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <span>
 
 #include "radio/rf_types.h"
@@ -73,6 +74,11 @@ class SimulatedProduct : public AirRadio {
   std::uint32_t AirAddress() const final { return address_; }
   std::uint8_t AirChannel() const final { return channel_; }
   void AirReceive(const AirPacket& packet) final;
+
+  // What the product is doing now, for tests and the layout-state file: the
+  // base writes its address; a product built from a layout's ProductSpec adds
+  // kind, model and name, and each kind its own state.
+  virtual void DescribeState(nlohmann::json& state) const;
 
   struct Counters {
     std::uint64_t commands = 0;   // every command heard, repeats included
