@@ -87,7 +87,11 @@ class Controller {
   // What the shell shows and does at the stop.
   FrameBuffer& Screen() { return Frame; }
   bool RadioInterfacePresent() const { return Radio && Radio->usb.RadioInterfacePresent(); }
-  bool SaveStorageImage() { return Storage.SaveStorageImage(); }
+  bool SaveStorageImage() {
+    const bool saved = Storage.SaveStorageImage();
+    if (saved) Import.StorageSaved();
+    return saved;
+  }
 
   // ---- State shared by the controller's parts ----
   Host& host;
