@@ -171,7 +171,10 @@ void Controller::BuildOwnProductInfo() {
 
 bool Controller::SaveStorageImage() {
   FinishWrites();
-  return Storage.SaveStorageImage();
+  const bool saved = Storage.SaveStorageImage();
+  // Uploads imported into this image are safe on disk only now.
+  if (saved) Import.StorageSaved();
+  return saved;
 }
 
 void Controller::FinishWrites() {

@@ -1,15 +1,35 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "platform/file_storage.h"
 
 namespace zk {
 
 namespace {
+
+// A save writes to "<storage file name>.saving-XXXXXX", the X filled in by
+// mkostemp. The mark keeps the form apart from any name a user gives a copy
+// ("ZK Simulator Storage.backup"), so that only our own leftovers are removed.
+constexpr std::string_view kSavingMark = ".saving-";
+constexpr std::string_view kUniqueChars = "XXXXXX";
+
+bool IsSaveTemporary(std::string_view name, std::string_view storageName) {
+  if (name.size() != storageName.size() + kSavingMark.size() + kUniqueChars.size()) return false;
+  if (!name.starts_with(storageName)) return false;
+  name.remove_prefix(storageName.size());
+  if (!name.starts_with(kSavingMark)) return false;
+  name.remove_prefix(kSavingMark.size());
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   std::size_t done = 0;
@@ -50,7 +70,8 @@ bool DiskStorageFile::Save(std::span<const std::uint8_t> image) {
   const std::filesystem::path folder = path_.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string temp = (folder / (path_.filename().string() + ".XXXXXX")).string();
+  std::string temp = path_.string();
+  temp.append(kSavingMark).append(kUniqueChars);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // The storage file is an ordinary user file, not a private temporary.
@@ -64,6 +85,24 @@ bool DiskStorageFile::Save(std::span<const std::uint8_t> image) {
   }
   SyncFolder(folder);
   return true;
+}
+
+void DiskStorageFile::RemoveInterruptedSaves() {
+  const std::filesystem::path folder = path_.parent_path();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string storageName = path_.filename().string();
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    // Regular files only, never followed through a link.
+    if (!IsSaveTemporary(entry->d_name, storageName) ||
+        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace zk
