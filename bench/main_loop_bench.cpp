@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "controller/controller.h"
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
-#include "ui/controller.h"
 
 namespace zk {
 namespace {
@@ -64,7 +64,7 @@ BENCHMARK(BM_IdleMainLoopPassOnMainPage);
 // The setup page has the most records, labels and bars of the general pages.
 void BM_FullDrawOfSetupPage(benchmark::State& state) {
   Bench bench;
-  Page& page = bench.controller->Setup;
+  Page& page = bench.controller->AllPages.Setup;
   for (auto _ : state) {
     page.PageLoad();
     page.PageDraw();
@@ -75,7 +75,7 @@ BENCHMARK(BM_FullDrawOfSetupPage)->Unit(benchmark::kMicrosecond);
 // The text keyboard draws its 27 key cells and their captions on top.
 void BM_FullDrawOfAlphaNumericKeyboard(benchmark::State& state) {
   Bench bench;
-  Page& page = bench.controller->KeyboardAlpha;
+  Page& page = bench.controller->AllPages.KeyboardAlpha;
   for (auto _ : state) {
     page.PageLoad();
     page.PageDraw();

@@ -4,11 +4,11 @@
 #include <array>
 
 #include "core/host.h"
+#include "core/soft_timers.h"
 #include "platform/hid_transport_hidapi.h"
-#include "radio/radio_link.h"
+#include "radio/radio_client.h"
 #include "radio/rf_commands.h"
-#include "ui/main_loop.h"
-#include "virtual/virtual_di1.h"
+#include "virtual/virtual_world.h"
 
 namespace {
 
@@ -18,44 +18,27 @@ class QuietHost final : public zk::Host {
   void RequestWindowRepaint() override {}
 };
 
-struct Radio {
-  explicit Radio(zk::HidTransport& transport) : link(transport, host, client, timers) {
-    timers.Reset();
-    link.Start();
-  }
-  // The radio's share of a pass in system mode 2.
-  void Pass() {
-    timers.Advance(clock.TimeBase());
-    link.usb.UsbReadData(clock.Milliseconds());
-    link.engine.RfConstantUpdatePoll();
-    link.engine.RfEnginePoll();
-  }
-  QuietHost host;
-  zk::RadioClient client;
-  zk::SoftTimers timers;
-  zk::ControllerClock clock;
-  zk::RadioLink link;
-};
-
 // Nothing received, nothing queued: the pass every idle controller runs.
 void BM_IdlePassVirtualDi1(benchmark::State& state) {
-  zk::VirtualAir air;
-  zk::VirtualDi1 di1(0x12345678, &air);
-  Radio radio(di1);
+  QuietHost host;
+  zk::RadioClient client;
+  zk::VirtualWorld world;
+  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).Radio;
   for (auto _ : state) radio.Pass();
 }
 BENCHMARK(BM_IdlePassVirtualDi1);
 
 // Ten commands to a silent product kept in flight, with a constant update.
 void BM_BusyPassVirtualDi1(benchmark::State& state) {
-  zk::VirtualAir air;
-  zk::VirtualDi1 di1(0x12345678, &air);
-  Radio radio(di1);
-  radio.link.engine.RfAddConstantUpdate(7, zk::COMMAND_PING, {}, 0, 0, 1, 0);
+  QuietHost host;
+  zk::RadioClient client;
+  zk::VirtualWorld world;
+  zk::BareRadioLink& radio = world.AddRadioLink(0x12345678, host, client).Radio;
+  radio.Link.Engine.RfAddConstantUpdate(7, zk::COMMAND_PING, {}, 0, 0, 1, 0);
   const std::array<std::uint8_t, 8> data{};
   for (auto _ : state) {
-    while (radio.link.engine.NumberOfActiveCommands() < 10) {
-      radio.link.engine.RfQueueCommand(7, zk::COMMAND_SET_DATA, data, false, false, 0, 1, 0, 0, 0);
+    while (radio.Link.Engine.NumberOfActiveCommands() < 10) {
+      radio.Link.Engine.RfQueueCommand(7, zk::COMMAND_SET_DATA, data, false, false, 0, 1, 0, 0, 0);
     }
     radio.Pass();
   }
@@ -78,7 +61,9 @@ void BM_AbsentPassHidapi(benchmark::State& state) {
     state.SkipWithError("a DI-1 is plugged in");
     return;
   }
-  Radio radio(transport);
+  QuietHost host;
+  zk::RadioClient client;
+  zk::BareRadioLink radio(transport, host, client);
   for (auto _ : state) radio.Pass();
 }
 BENCHMARK(BM_AbsentPassHidapi);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/hid_transport_hidapi.h"
 #include "platform/program_folder.h"
 #include "shell/headless.h"
 #include "shell/simulator.h"
@@ -12,15 +13,17 @@ namespace {
 
 constexpr double kTicksPerHour = 3600.0 * 1000 / Simulator::kTickMs;
 
-// An idle controller on the main page as the headless driver runs it: one
-// iteration is one 10 ms tick. "controller_hour_s" is how long an hour of
+// An idle controller on the main page as `zk-simulator --headless` runs it,
+// with the real DI-1 transport looking for a device that is not plugged in:
+// one iteration is one 10 ms tick. "controller_hour_s" is how long an hour of
 // controller time takes.
 void BM_HeadlessIdleTick(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("zk-bench-" + std::to_string(std::random_device{}()));
   {
     HeadlessHost host;
-    Simulator simulator(host, Paths{folder}, ProgramFolder(), nullptr);
+    HidapiTransport radio;
+    Simulator simulator(host, Paths{folder}, ProgramFolder(), &radio);
     if (!simulator.Start()) {
       state.SkipWithError("the controller did not start");
       return;

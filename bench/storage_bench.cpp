@@ -1,4 +1,6 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,9 +45,9 @@ void BM_LoadStorageImage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStorageImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The yardstick for the save: a plain copy of a file of the same size on the
-// same disk.
-void BM_PlainFileCopy(benchmark::State& state) {
+// The yardstick for the save: a copy of a file of the same size into a new
+// file in the same folder, flushed to the disk as the save flushes its file.
+void BM_DurableFileCopy(benchmark::State& state) {
   const auto from = BenchFolder() / "copy-source";
   const auto to = BenchFolder() / "copy-target";
   {
@@ -54,11 +56,15 @@ void BM_PlainFileCopy(benchmark::State& state) {
     out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   }
   for (auto _ : state) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(to);
+    std::filesystem::copy_file(from, to);
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("the copy could not be flushed");
+    if (fd >= 0) ::close(fd);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(StorageImage::kSize));
 }
-BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DurableFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zk

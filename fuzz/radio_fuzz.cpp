@@ -6,9 +6,9 @@
 #include <span>
 
 #include "core/host.h"
+#include "core/soft_timers.h"
 #include "radio/radio_link.h"
 #include "radio/rf_commands.h"
-#include "ui/main_loop.h"
 #include "virtual/virtual_di1.h"
 
 namespace {
@@ -63,42 +63,42 @@ void FuzzEngine(Bytes& bytes) {
   zk::RadioLink link(device, host, client, timers);
   link.Start();
   const std::array<std::uint32_t, 4> repeaters{0xA0, 0xB0, 0, 0};
-  link.engine.RfBuildRouteTable(repeaters);
+  link.Engine.RfBuildRouteTable(repeaters);
   zk::ControllerClock clock;
   std::array<std::uint8_t, 8> data{};
   while (!bytes.Empty()) {
     const std::uint8_t op = bytes.Next();
     switch (op % 6) {
       case 0:
-        link.engine.RfQueueCommand(bytes.Next() % 4, bytes.Next(), std::span(data).first(op % 9),
+        link.Engine.RfQueueCommand(bytes.Next() % 4, bytes.Next(), std::span(data).first(op % 9),
                                    op & 0x10, op & 0x20, bytes.Next(), bytes.Next() % 8,
                                    bytes.Next(), bytes.Next() & 1, bytes.Next() % 20);
         break;
       case 1:
-        link.engine.RfAddConstantUpdate(bytes.Next() % 4, zk::COMMAND_PING, {}, 0, 0, 1, 0);
+        link.Engine.RfAddConstantUpdate(bytes.Next() % 4, zk::COMMAND_PING, {}, 0, 0, 1, 0);
         break;
       case 2:
-        link.engine.RfRemoveConstantUpdatesForAddress(bytes.Next() % 4);
+        link.Engine.RfRemoveConstantUpdatesForAddress(bytes.Next() % 4);
         break;
       case 3:
-        if (link.engine.RfEnterDirectMode() == 1) {
-          link.engine.RfQueueDirectCommand(op & 0x40 ? zk::kRfBroadcastAddress : 1,
+        if (link.Engine.RfEnterDirectMode() == 1) {
+          link.Engine.RfQueueDirectCommand(op & 0x40 ? zk::kRfBroadcastAddress : 1,
                                            std::span(data).first(1 + op % 7));
         }
         break;
       case 4:
-        link.engine.RfLeaveDirectMode();
+        link.Engine.RfLeaveDirectMode();
         break;
       default:
-        link.engine.SetPendingResponse(2, bytes.Next(), 1, bytes.Next(), std::span(data));
+        link.Engine.SetPendingResponse(2, bytes.Next(), 1, bytes.Next(), std::span(data));
         break;
     }
     for (int pass = 0; pass < 4; ++pass) {
       timers.Advance(clock.TimeBase());
-      link.usb.UsbReadData(clock.Milliseconds());
-      link.engine.RfConstantUpdatePoll();
-      link.engine.RfEnginePoll();
-      if (link.engine.TakeFatalError() != nullptr) return;
+      link.Usb.UsbReadData(clock.Milliseconds());
+      link.Engine.RfConstantUpdatePoll();
+      link.Engine.RfEnginePoll();
+      if (link.Engine.TakeFatalError() != nullptr) return;
     }
   }
 }

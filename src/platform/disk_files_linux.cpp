@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -133,6 +134,12 @@ bool LinuxDiskFiles::WriteFile(const char* path, std::span<const std::uint8_t> c
 
 bool LinuxDiskFiles::DeleteFile(const char* path) {
   return unlink(path) == 0;
+}
+
+bool LinuxDiskFiles::MoveFile(const char* from, const char* to) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  return rename(from, to) == 0;
 }
 
 bool LinuxDiskFiles::RemoveFolder(const char* path) {

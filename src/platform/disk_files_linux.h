@@ -25,6 +25,7 @@ class LinuxDiskFiles final : public DiskFiles {
   bool FileExists(const char* path) override;
   bool WriteFile(const char* path, std::span<const std::uint8_t> content) override;
   bool DeleteFile(const char* path) override;
+  bool MoveFile(const char* from, const char* to) override;
   bool RemoveFolder(const char* path) override;
 
  private:

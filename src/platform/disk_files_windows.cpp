@@ -1,8 +1,10 @@
 #include "platform/disk_files_windows.h"
 
 #include <windows.h>
-// The interface's DeleteFile is ours; the system's is called by its wide name.
+// The interface's DeleteFile and MoveFile are ours; the system's are called
+// by their wide names.
 #undef DeleteFile
+#undef MoveFile
 
 #include <algorithm>
 #include <cstring>
@@ -176,6 +178,13 @@ bool WindowsDiskFiles::WriteFile(const char* path, std::span<const std::uint8_t>
 
 bool WindowsDiskFiles::DeleteFile(const char* path) {
   return DeleteFileW(Wide(path).c_str());
+}
+
+bool WindowsDiskFiles::MoveFile(const char* from, const char* to) {
+  const std::wstring target = Wide(to);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+  return MoveFileExW(Wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 bool WindowsDiskFiles::RemoveFolder(const char* path) {

@@ -30,6 +30,7 @@ class WindowsDiskFiles final : public DiskFiles {
   bool FileExists(const char* path) override;
   bool WriteFile(const char* path, std::span<const std::uint8_t> content) override;
   bool DeleteFile(const char* path) override;
+  bool MoveFile(const char* from, const char* to) override;
   bool RemoveFolder(const char* path) override;
 
  private:

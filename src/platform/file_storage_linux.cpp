@@ -1,15 +1,21 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "platform/file_storage.h"
 
 namespace zk {
 
 namespace {
+
+// mkostemp fills in the unique letters.
+constexpr std::string_view kUniqueChars = "XXXXXX";
+static_assert(kUniqueChars.size() == kSavingUniqueChars);
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   std::size_t done = 0;
@@ -50,7 +56,8 @@ bool DiskStorageFile::Save(std::span<const std::uint8_t> image) {
   const std::filesystem::path folder = path_.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string temp = (folder / (path_.filename().string() + ".XXXXXX")).string();
+  std::string temp = path_.string();
+  temp.append(kSavingMark).append(kUniqueChars);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // The storage file is an ordinary user file, not a private temporary.
@@ -64,6 +71,24 @@ bool DiskStorageFile::Save(std::span<const std::uint8_t> image) {
   }
   SyncFolder(folder);
   return true;
+}
+
+void DiskStorageFile::RemoveInterruptedSaves() {
+  const std::filesystem::path folder = path_.parent_path();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string storageName = path_.filename().string();
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    // Regular files only, never followed through a link.
+    if (!IsSaveTemporary(entry->d_name, storageName) ||
+        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace zk

@@ -21,7 +21,13 @@ HidapiTransport::~HidapiTransport() {
 
 bool HidapiTransport::Open(std::uint16_t vendorId, std::uint16_t productId) {
   Close();
+  const bool changed = watch_.Changed();
+  const bool sameSearch = vendorId == searchedVendor_ && productId == searchedProduct_;
+  if (foundNothing_ && sameSearch && !changed) return false;
+  searchedVendor_ = vendorId;
+  searchedProduct_ = productId;
   hid_device_info* found = hid_enumerate(vendorId, productId);
+  foundNothing_ = found == nullptr;
   if (found == nullptr) return false;
   device_ = hid_open_path(found->path);
   hid_free_enumeration(found);

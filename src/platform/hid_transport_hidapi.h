@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/hid_device_watch.h"
 #include "radio/hid_transport.h"
 
 struct hid_device_;
@@ -17,6 +18,11 @@ namespace zk {
 // in the kernel and can hang for seconds on a stalled device, so writes run on
 // a worker thread and the caller waits only its bounded time; a write that is
 // still running makes later writes fail until it has finished.
+//
+// While no DI-1 is plugged in, the controller looks for one every half second.
+// A search enumerates every HID device of the system, so it is repeated only
+// when a device node came, went or changed its access since a search that
+// found nothing.
 class HidapiTransport final : public HidTransport {
  public:
   HidapiTransport();
@@ -37,6 +43,11 @@ class HidapiTransport final : public HidTransport {
   void WriterLoop();
 
   hid_device_* device_ = nullptr;
+  HidDeviceWatch watch_;
+  // What the last search looked for, and whether it found nothing.
+  std::uint16_t searchedVendor_ = 0;
+  std::uint16_t searchedProduct_ = 0;
+  bool foundNothing_ = false;
 
   std::mutex mutex_;
   std::condition_variable wake_;

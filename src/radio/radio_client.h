@@ -6,9 +6,12 @@
 
 namespace zk {
 
+class RfEngine;
+
 // What the radio layer needs from the rest of the controller: the records of
 // the products it talks to and the handlers of their replies. Every member has
-// a do-nothing body so a controller without those Parts still runs the link.
+// a do-nothing body, so a bare link (tests, tools) needs to give only what it
+// uses.
 class RadioClient {
  public:
   virtual ~RadioClient() = default;
@@ -16,8 +19,9 @@ class RadioClient {
   // The one dispatch of a matched reply by the slot's RfTargetKind. Runs while
   // the slot is still active; it may queue new commands.
   virtual void RfDispatchReply(const RfCommandSlot& /*slot*/) {}
-  // A command another device sent to this controller.
-  virtual void RfHandleIncomingCommand(const RfIncomingCommand& /*command*/) {}
+  // A command another device sent to this controller; the engine carries the
+  // answer.
+  virtual void RfHandleIncomingCommand(const RfIncomingCommand& /*command*/, RfEngine&) {}
   // Route memory of the target record for this kind and product index
   // (locomotive slot productIndex, slot 0 for 24 and above). Kind 4 may give
   // its Route as lastGoodRoute for reading; the engine writes kinds 1, 2, 6 only.
@@ -29,7 +33,8 @@ class RadioClient {
   // The constant-update table was emptied: clear PingRegistered and
   // StatusPollActive, which record a registered PING.
   virtual void RfClearPingRegistrations() {}
-  // The interface identity became the controller's radio address.
+  // The interface identity became the controller's radio address (at the
+  // first open of the run; a reconnect keeps the address set then).
   virtual void ControllerAddressChanged(std::uint32_t /*address*/) {}
 };
 

@@ -218,7 +218,7 @@ std::uint8_t RfEngine::ChooseRoute(RfCommandSlot& slot) {
     index = static_cast<std::uint8_t>(candidate + 1 >= routes_.count ? 0 : candidate + 1);
     if (rotation != nullptr) *rotation = index;
     const RfRoute& route = routes_.routes[candidate];
-    if (candidate == slot.preferredRoute || route.firstHop == slot.address ||
+    if (candidate == preferred || route.firstHop == slot.address ||
         route.secondHop == slot.address) {
       continue;
     }
@@ -333,7 +333,7 @@ void RfEngine::ProcessReceived() {
       incoming.data = entry.data;
       incoming.length = entry.length;
       entry.used = 0;
-      client_.RfHandleIncomingCommand(incoming);
+      client_.RfHandleIncomingCommand(incoming, *this);
     } else {
       MatchReply(entry);
       entry.used = 0;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
+#include "core/soft_timers.h"
 #include "radio/radio_client.h"
 #include "radio/rf_types.h"
 #include "radio/usb_radio_interface.h"
-#include "ui/main_loop.h"
 
 namespace zk {
 

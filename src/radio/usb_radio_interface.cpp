@@ -56,14 +56,15 @@ bool UsbRadioInterface::Open(bool reconnect) {
     }
     identity |= static_cast<std::uint32_t>(buffer[0]) << (8 * j);
   }
-  controllerAddress_ = identity;
-  client_.ControllerAddressChanged(identity);
-
-  // A first open during the run programs the identity; later reconnects the
-  // address set then.
+  // The first open of the run makes the identity our address. A reconnect
+  // programs that address again, whatever identity the interface has now:
+  // products we control know it, and TAKE_CONTROL must name an address the
+  // interface listens on.
   if (!reconnect || !addressSet_) {
     lastSetAddress_ = identity;
     addressSet_ = true;
+    controllerAddress_ = identity;
+    client_.ControllerAddressChanged(identity);
   }
   std::array<std::uint8_t, 63> address{};
   PutU32(address, 0, lastSetAddress_);

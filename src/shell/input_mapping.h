@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/controller.h"
+#include "controller/controller.h"
 
 namespace zk {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "controller/controller.h"
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "platform/file_storage.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
-#include "ui/controller.h"
 
 namespace zk {
 

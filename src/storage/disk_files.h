@@ -43,6 +43,9 @@ class DiskFiles {
   // Creates or replaces the file with `content`.
   virtual bool WriteFile(const char* path, std::span<const std::uint8_t> content) = 0;
   virtual bool DeleteFile(const char* path) = 0;
+  // Moves a file within the data folder's volume, replacing a file of the
+  // same name at `to` and creating `to`'s folder when it is missing.
+  virtual bool MoveFile(const char* from, const char* to) = 0;
   // Removes the folder when it is empty.
   virtual bool RemoveFolder(const char* path) = 0;
 };

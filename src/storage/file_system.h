@@ -102,6 +102,12 @@ class FileSystem {
   std::uint16_t FsMoveRemaining() const;
   std::uint8_t FsActiveTable() const;
   FsState State() const { return state_; }
+  // From FsCreateFile or FsDeleteFile until the change is committed, a file
+  // still waiting for its data included, and while a compaction moves files.
+  bool FsChangePending() const {
+    return !(state_ == FsState::Idle || state_ == FsState::Start) || createPending_ ||
+           deletePending_;
+  }
 
   StorageImage& Image() { return image_; }
   const StorageImage& Image() const { return image_; }

@@ -67,6 +67,7 @@ void ResourceImport::DataFolderPath(std::span<char> out) {
 }
 
 void ResourceImport::StartupImport() {
+  EmptyKeptFolder(true);
   const bool fresh = !fs_.Image().StorageFromFile;
   if (fresh) {
     fs_.FsFormat();
@@ -136,7 +137,11 @@ void ResourceImport::ImportUploadFolder() {
 void ResourceImport::ImportUploads(const char* dataFolder) {
   noSpaceShown_ = false;
   Path folder;
-  if (!JoinPath(folder, dataFolder, kUploadFolder, "")) return;
+  Path kept;
+  if (!JoinPath(folder, dataFolder, kUploadFolder, "") ||
+      !JoinPath(kept, folder.data(), "/", kKeptFolder)) {
+    return;
+  }
   const std::size_t count = disk_.ListFiles(folder.data(), "", names_);
   for (std::size_t i = 0; i < count; ++i) {
     const char* name = names_[i].data();
@@ -150,8 +155,8 @@ void ResourceImport::ImportUploads(const char* dataFolder) {
     }
     switch (ImportAndClose(file)) {
       case Result::Imported:
-        // Only a committed copy lets the disk file go.
-        disk_.DeleteFile(path.data());
+        // Only a committed copy lets the disk file leave the upload folder.
+        KeepUpload(kept.data(), path.data(), name);
         fs_.FsServiceUntilIdle();
         break;
       case Result::Empty:
@@ -164,6 +169,48 @@ void ResourceImport::ImportUploads(const char* dataFolder) {
         return;
     }
   }
+}
+
+void ResourceImport::KeepUpload(const char* kept, const char* path, const char* name) {
+  Path target;
+  if (JoinPath(target, kept, "/", name)) disk_.MoveFile(path, target.data());
+}
+
+void ResourceImport::StorageSaved() {
+  EmptyKeptFolder(false);
+}
+
+bool ResourceImport::UploadFolders(Path& upload, Path& kept) {
+  std::array<char, kMaxFolder + 1> data{};
+  return disk_.DataFolder(data) && JoinPath(upload, data.data(), "/", kUploadFolder) &&
+         JoinPath(kept, upload.data(), "/", kKeptFolder);
+}
+
+void ResourceImport::EmptyKeptFolder(bool restore) {
+  Path upload;
+  Path kept;
+  if (!UploadFolders(upload, kept)) return;
+  // The list holds at most kMaxListed names: list again while that helps.
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    const std::size_t count = disk_.ListFiles(kept.data(), "", names_);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char* name = names_[i].data();
+      Path from;
+      Path to;
+      if (DotEntry(name) || !JoinPath(from, kept.data(), "/", name) ||
+          !JoinPath(to, upload.data(), "/", name)) {
+        continue;
+      }
+      // A file of the same name dropped into the upload folder since then is
+      // the newer one, as if it had been imported over the kept copy.
+      const bool move = restore && !disk_.FileExists(to.data());
+      progress = (move ? disk_.MoveFile(from.data(), to.data()) : disk_.DeleteFile(from.data())) ||
+                 progress;
+    }
+  }
+  disk_.RemoveFolder(kept.data());
 }
 
 ResourceImport::Result ResourceImport::ImportAndClose(DiskFiles::Handle file) {

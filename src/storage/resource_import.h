@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/host.h"
 #include "storage/disk_files.h"
@@ -14,12 +15,21 @@ namespace zk {
 // Copies disk files byte for byte into the file system: the installation's
 // resource files once (until the marker file exists) and the files dropped
 // into the upload folder. Every message goes to a box captioned "Message".
+//
+// An imported upload file lives only in the image in memory until the next
+// save, so the disk file is not deleted at once: it moves into the kept
+// folder inside the upload folder (which the upload import does not list)
+// and is deleted when a save has succeeded. A start finds kept files only
+// when the run that imported them never saved, and moves them back into the
+// upload folder, where they wait for the upload button as before.
 class ResourceImport {
  public:
   static constexpr std::size_t kMaxListed = 100;
   static constexpr std::size_t kMaxDataFolder = 127;
   static constexpr std::size_t kMaxFolder = 255;
-  static constexpr std::size_t kMaxPath = kMaxFolder + 8 + DiskFiles::kMaxName;
+  static constexpr const char* kKeptFolder = "Imported - kept until saved";
+  static constexpr std::size_t kMaxPath =
+      kMaxFolder + 8 + std::char_traits<char>::length(kKeptFolder) + 1 + DiskFiles::kMaxName;
   // With this many "*.rsc" files the list has no room for the pictures.
   static constexpr std::size_t kPictureListLimit = 96;
 
@@ -36,6 +46,9 @@ class ResourceImport {
   void StartupImport();
   void ImportResources();
   void ImportUploadFolder();
+  // After every successful save: the kept upload files are in the storage
+  // file now and are deleted.
+  void StorageSaved();
   // Copies the open disk file of `size` bytes into the file system, replacing
   // the file of the same header name.
   Result ImportFile(DiskFiles::Handle file, std::uint64_t size);
@@ -49,6 +62,14 @@ class ResourceImport {
   Result ImportAndClose(DiskFiles::Handle file);
   static bool JoinPath(Path& out, const char* folder, const char* sub, const char* name);
   void ImportUploads(const char* dataFolder);
+  // The upload folder, and the kept folder inside it, with no trailing '/'.
+  bool UploadFolders(Path& upload, Path& kept);
+  // At start: moves every kept file back into the upload folder; after a
+  // save: deletes them. Then removes the kept folder.
+  void EmptyKeptFolder(bool restore);
+  // Moves an imported upload file into the kept folder; where that fails it
+  // stays in the upload folder, to be imported again rather than lost.
+  void KeepUpload(const char* kept, const char* path, const char* name);
   void Message(const char* text);
   void MessageWithPath(const char* format, const char* path);
   void NoSpaceMessage();

@@ -18,6 +18,12 @@ class StorageFile {
   // Replaces the file with `image`. Either the new file is complete on disk or
   // the old one is left exactly as it was; false reports the second case.
   virtual bool Save(std::span<const std::uint8_t> image) = 0;
+
+  // Removes what saves cut short by a kill or a power loss left beside the
+  // file, and nothing else. Only the holder of the single-instance guard may
+  // call it: another copy's save may be under way. A file without temporaries
+  // has nothing to remove.
+  virtual void RemoveInterruptedSaves() {}
 };
 
 }  // namespace zk

@@ -40,6 +40,7 @@ StorageImage::StorageImage(StorageFile& file)
 void StorageImage::LoadStorageImage() {
   if (StorageLoaded) return;
   StorageLoaded = true;
+  file_.RemoveInterruptedSaves();
   if (file_.Read(Stored()) == kSize) {
     StorageFromFile = true;
     return;

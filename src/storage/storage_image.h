@@ -31,8 +31,10 @@ class StorageImage {
 
   explicit StorageImage(StorageFile& file);
 
-  // First call: reads the storage file, or erases the image when the file is
-  // missing or shorter than the image. Later calls do nothing.
+  // First call: removes what interrupted saves left, then reads the storage
+  // file, or erases the image when the file is missing or shorter than the
+  // image. Later calls do nothing. The controller start calls it only once it
+  // holds the single-instance guard.
   void LoadStorageImage();
   // Writes the whole image to the storage file; false when the save failed
   // (the previous file is then untouched).

@@ -7,6 +7,9 @@ void PageManager::Register(PageId id, Page& page) {
 }
 
 void PageManager::Run(Call call) {
+  // A request for a page that does not exist is dropped, so the page on the
+  // screen keeps working instead of nothing answering until the home button.
+  if (Find(RequestedPage) == nullptr) RequestedPage = CurrentPage;
   const bool entered = call == Call::Poll && RequestedPage != CurrentPage;
   if (entered) CurrentPage = RequestedPage;
   Page* page = Find(RequestedPage);

@@ -3,30 +3,9 @@
 #include <array>
 #include <cstdint>
 
-namespace zk {
+#include "core/page_id.h"
 
-// Page ids as the controller numbers them.
-enum PageId : std::uint32_t {
-  kPageNone = 0,
-  kPageMain = 3,
-  kPageSelectProduct = 4,
-  kPageSearchForNewProducts = 5,
-  kPageSetup = 8,
-  kPageCharging = 10,
-  kPageInformation = 13,
-  kPageKeyboardNumeric = 14,
-  kPageKeyboardAlphaNumeric = 15,
-  kPageStart = 17,
-  kPageResetPassword = 18,
-  kPageRemoveProductSelect = 20,
-  kPageSliderAdjust = 26,
-  kPageStopAll = 30,
-  kPageTools = 31,
-  kPageSoftwareUpdate1 = 33,
-  kPageSelectRepeaters = 38,
-  kPageHelp = 40,
-  kPageDcc = 51,
-};
+namespace zk {
 
 // One full-screen page. The manager runs PageLoad before every PageDraw, so a
 // page is loaded afresh each time it is entered.
@@ -50,7 +29,7 @@ class PageManager {
   static constexpr std::uint32_t kTableSize = 58;
   enum class Call : std::uint8_t { Poll = 0, Touch = 1 };
 
-  // Puts a page into the table; an id without a page is ignored when requested.
+  // Puts a page into the table; a request for an id without a page is dropped.
   void Register(PageId id, Page& page);
   // Touch events and the 100 ms poll, from the main loop.
   void Run(Call call);

@@ -4,6 +4,7 @@
 
 #include "core/bytes.h"
 #include "radio/di1_reports.h"
+#include "radio/usb_radio_interface.h"
 
 namespace zk {
 
@@ -37,8 +38,19 @@ void VirtualDi1::SetIdentity(std::uint32_t identity) {
   PutU32(memory_, kIdentityAt, identity);
 }
 
+std::size_t VirtualDi1::InputReportLength() const {
+  return faults_->InputReportLength(kReportLength);
+}
+
+std::size_t VirtualDi1::OutputReportLength() const {
+  return faults_->OutputReportLength(kReportLength);
+}
+
 bool VirtualDi1::Open(std::uint16_t vendor, std::uint16_t product) {
-  if (!plugged || vendor != vendorId || product != productId) return false;
+  if (!faults_->Plugged() || vendor != UsbRadioInterface::kVendorId ||
+      product != UsbRadioInterface::kProductId) {
+    return false;
+  }
   ++opens;
   ++liveHandles;
   open_ = true;
@@ -52,22 +64,20 @@ void VirtualDi1::Close() {
 }
 
 int VirtualDi1::Write(std::span<const std::uint8_t> report, int /*timeoutMs*/) {
-  if (!open_ || !plugged) return -1;
-  if (stallWrites) return 0;
+  if (!open_ || !faults_->Plugged()) return -1;
+  if (!faults_->WriteCompletes()) return 0;
   if (report.size() >= 2) HandleReport(report);
   return static_cast<int>(report.size());
 }
 
 int VirtualDi1::Read(std::span<std::uint8_t> report, int /*timeoutMs*/) {
-  if (!open_ || !plugged) return -1;
-  if (silent || !replyReady_) return 0;
-  if (failReadAfter >= 0 && readsServed_ >= failReadAfter) return 0;
-  ++readsServed_;
+  if (!open_ || !faults_->Plugged()) return -1;
+  if (!replyReady_ || !faults_->ReadAnswers()) return 0;
   replyReady_ = false;
   std::fill(report.begin(), report.end(), 0);
   std::copy_n(reply_.begin(), std::min(reply_.size(), report.size()), report.begin());
-  const std::size_t length = std::min(report.size(), inputLength);
-  return static_cast<int>(shortReads ? length - 1 : length);
+  const std::size_t length = std::min(report.size(), InputReportLength());
+  return faults_->ReadLength(static_cast<int>(length));
 }
 
 void VirtualDi1::Record(std::span<const std::uint8_t> report) {

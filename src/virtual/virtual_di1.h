@@ -9,14 +9,33 @@
 
 namespace zk {
 
+// What a DI-1 can do wrong, asked by the virtual DI-1 at each exchange. A
+// healthy device needs none; tests supply one to unplug it, silence it or
+// make it claim odd report lengths.
+class Di1Faults {
+ public:
+  virtual ~Di1Faults() = default;
+  virtual bool Plugged() { return true; }
+  // Report lengths the device's capabilities claim, from the true ones.
+  virtual std::size_t InputReportLength(std::size_t length) { return length; }
+  virtual std::size_t OutputReportLength(std::size_t length) { return length; }
+  // False: the write never completes.
+  virtual bool WriteCompletes() { return true; }
+  // Asked when an answer is waiting; false: the read times out and the
+  // answer stays.
+  virtual bool ReadAnswers() { return true; }
+  // Bytes an answered read returns, from the true count.
+  virtual int ReadLength(int length) { return length; }
+};
+
 // A virtual DI-1: the device side of the HID reports, with a radio on a
-// virtual air. It answers at once, so a "wait" never waits. Knobs below
-// misbehave on purpose for tests: unplugging, silence, stalls, odd lengths.
+// virtual air. It answers at once, so a "wait" never waits.
 class VirtualDi1 final : public HidTransport, public AirRadio {
  public:
   static constexpr std::size_t kMemoryBytes = 0x2000;
   static constexpr std::uint16_t kIdentityAt = 0x1FE0;
   static constexpr std::size_t kQueueDepth = 16;
+  static constexpr std::size_t kReportLength = 65;
 
   explicit VirtualDi1(std::uint32_t identity, VirtualAir* air = nullptr);
   ~VirtualDi1() override;
@@ -24,12 +43,14 @@ class VirtualDi1 final : public HidTransport, public AirRadio {
   VirtualDi1& operator=(const VirtualDi1&) = delete;
 
   void SetIdentity(std::uint32_t identity);
+  // Null for a healthy device; the faults must outlive their use here.
+  void SetFaults(Di1Faults* faults) { faults_ = faults != nullptr ? faults : &healthy_; }
 
   // HidTransport, the PC's view.
   bool Open(std::uint16_t vendorId, std::uint16_t productId) override;
   void Close() override;
-  std::size_t InputReportLength() const override { return inputLength; }
-  std::size_t OutputReportLength() const override { return outputLength; }
+  std::size_t InputReportLength() const override;
+  std::size_t OutputReportLength() const override;
   int Write(std::span<const std::uint8_t> report, int timeoutMs) override;
   int Read(std::span<std::uint8_t> report, int timeoutMs) override;
 
@@ -45,19 +66,6 @@ class VirtualDi1 final : public HidTransport, public AirRadio {
   // Places a received packet as if it came over the air (tests).
   bool QueueReceived(std::uint32_t source, std::uint8_t sequence,
                      std::span<const std::uint8_t> payload);
-
-  // The device's own ids, and report lengths from its capabilities.
-  std::uint16_t vendorId = 0x04D8;
-  std::uint16_t productId = 0xF321;
-  std::size_t inputLength = 65;
-  std::size_t outputLength = 65;
-
-  // Misbehaviour.
-  bool plugged = true;
-  bool silent = false;       // reads never answer
-  bool stallWrites = false;  // writes never complete
-  int failReadAfter = -1;    // reads after this many succeed time out (-1 never)
-  bool shortReads = false;   // input reports arrive one byte short
 
   // Observation.
   int liveHandles = 0;
@@ -77,11 +85,12 @@ class VirtualDi1 final : public HidTransport, public AirRadio {
   void Record(std::span<const std::uint8_t> report);
 
   VirtualAir* air_;
+  Di1Faults healthy_;
+  Di1Faults* faults_ = &healthy_;
   std::array<std::uint8_t, kMemoryBytes> memory_{};
   std::uint32_t address_ = 0;
   std::uint8_t channel_ = 0;
   bool open_ = false;
-  int readsServed_ = 0;
 
   // The packet being put together from continuation reports.
   std::array<std::uint8_t, kRfMaxPayload> transmit_{};

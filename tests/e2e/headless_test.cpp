@@ -80,6 +80,32 @@ TEST_F(HeadlessRun, ScriptDrivesTheControllerAndOnlyCloseSaves) {
   EXPECT_EQ(std::filesystem::last_write_time(StorageFile()), saved);
 }
 
+// A run that imports an upload and ends without saving (as a crash would)
+// must not lose the file: the next start puts it back into the upload folder.
+TEST_F(HeadlessRun, AnUploadImportedByARunThatNeverSavedComesBack) {
+  ASSERT_EQ(Run("close\n"), 0) << test::ReadText(File("stderr.txt"));
+  const std::filesystem::path upload = DataFolder() / "Upload" / "Note.dat";
+  const std::filesystem::path kept =
+      DataFolder() / "Upload" / "Imported - kept until saved" / "Note.dat";
+  const std::vector<std::uint8_t> note = test::WithHeader("Note", "Data", "1", {});
+  std::filesystem::create_directories(upload.parent_path());
+  std::ofstream(upload, std::ios::binary)
+      .write(reinterpret_cast<const char*>(note.data()), static_cast<std::streamsize>(note.size()));
+  const std::string pressUpload = "press 30 630\nrelease 30 630\nwait 50\n";
+
+  ASSERT_EQ(Run(pressUpload), 0) << test::ReadText(File("stderr.txt"));
+  EXPECT_FALSE(std::filesystem::exists(upload));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+
+  ASSERT_EQ(Run("close\n"), 0) << test::ReadText(File("stderr.txt"));
+  EXPECT_TRUE(std::filesystem::exists(upload));
+  EXPECT_FALSE(std::filesystem::exists(kept.parent_path()));
+
+  ASSERT_EQ(Run(pressUpload + "close\n"), 0) << test::ReadText(File("stderr.txt"));
+  EXPECT_FALSE(std::filesystem::exists(upload));
+  EXPECT_FALSE(std::filesystem::exists(kept.parent_path()));
+}
+
 TEST_F(HeadlessRun, ABadLineStopsTheRunNamingTheLine) {
   EXPECT_EQ(Run("wait 10\n\n# comment\nfly 1 2\nclose\n"), 1);
   const std::string errors = test::ReadText(File("stderr.txt"));

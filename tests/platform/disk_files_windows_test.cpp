@@ -79,6 +79,14 @@ TEST_F(WindowsDiskFilesTest, WritesListsReadsAndDeletesUnderAnyFolderName) {
   EXPECT_FALSE(files.FileExists(In("Caf\xC3\xA9.img").c_str()));
   EXPECT_FALSE(files.DeleteFile(In("Caf\xC3\xA9.img").c_str()));
 
+  // A move replaces the file it lands on and makes the folder it needs.
+  ASSERT_TRUE(files.WriteFile(In("Kept/B.RSC").c_str(), {}));
+  EXPECT_TRUE(files.MoveFile(In("B.RSC").c_str(), In("Kept/B.RSC").c_str()));
+  EXPECT_TRUE(files.MoveFile(In("A.rsc").c_str(), In("New \xC3\xA9/A.rsc").c_str()));
+  EXPECT_EQ(fs::file_size(paths.DataFolder() / "Kept" / "B.RSC"), content.size());
+  EXPECT_FALSE(files.FileExists(In("A.rsc").c_str()));
+  EXPECT_TRUE(files.FileExists(In("New \xC3\xA9/A.rsc").c_str()));
+
   EXPECT_FALSE(files.RemoveFolder(folder.c_str()));  // not empty
   EXPECT_TRUE(files.RemoveFolder(In("Upload.rsc").c_str()));
 }

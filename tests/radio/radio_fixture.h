@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/soft_timers.h"
 #include "radio/radio_link.h"
+#include "radio/rf_commands.h"
 #include "support/fakes.h"
-#include "ui/main_loop.h"
+#include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
+#include "virtual/virtual_world.h"
 
 namespace zk::test {
 
@@ -20,7 +23,7 @@ inline constexpr std::uint32_t kControllerIdentity = 0x12345678;
 class RecordingClient : public RadioClient {
  public:
   void RfDispatchReply(const RfCommandSlot& slot) override { replies.push_back(slot); }
-  void RfHandleIncomingCommand(const RfIncomingCommand& command) override {
+  void RfHandleIncomingCommand(const RfIncomingCommand& command, RfEngine&) override {
     incoming.push_back(command);
   }
   RfRouteBytes RfTargetRoutes(std::uint8_t kind, std::uint8_t productIndex) override {
@@ -55,47 +58,28 @@ class RecordingClient : public RadioClient {
   int pingClears = 0;
 };
 
-// A product on the air: keeps what it hears and can acknowledge it.
-class TestProduct final : public AirRadio {
+// A product on the air that keeps everything it hears and, when asked to,
+// acknowledges every command without data.
+class TestProduct final : public SimulatedProduct {
  public:
-  TestProduct(VirtualAir& air, std::uint32_t address) : air_(air), address_(address) {
-    air_.Attach(*this);
-  }
-  ~TestProduct() override { air_.Detach(*this); }
-  std::uint32_t AirAddress() const override { return address_; }
-  std::uint8_t AirChannel() const override { return channel; }
-  void AirReceive(const AirPacket& packet) override {
-    heard.push_back(packet);
-    if (!acknowledge || packet.length == 0) return;
-    AirPacket reply;
-    reply.source = address_;
-    reply.destination = packet.source;
-    reply.sequence = packet.sequence;
-    reply.channel = channel;
-    reply.length = 2;
-    reply.payload[0] = 1;
-    reply.payload[1] = packet.payload[0];
-    air_.Transmit(*this, reply);
+  TestProduct(VirtualAir& air, std::uint32_t address) : SimulatedProduct(air, address) {
+    for (int code = COMMAND_TO_CONTROLLING_DEVICE; code < 256; ++code) {
+      Handle(static_cast<std::uint8_t>(code), 0,
+             [this](const ProductCommand&, ProductReply& reply) {
+               if (acknowledge) reply.Ack();
+             });
+    }
   }
   // Sends a packet of its own to `destination`.
   void Send(std::uint32_t destination, std::uint8_t sequence, std::vector<std::uint8_t> payload) {
-    AirPacket packet;
-    packet.source = address_;
-    packet.destination = destination;
-    packet.sequence = sequence;
-    packet.channel = channel;
-    packet.length = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), packet.payload.begin());
-    air_.Transmit(*this, packet);
+    Transmit(destination, sequence, payload);
   }
 
-  std::uint8_t channel = ControllerChannel;
   bool acknowledge = false;
   std::vector<AirPacket> heard;
 
  private:
-  VirtualAir& air_;
-  std::uint32_t address_;
+  void Heard(const AirPacket& packet) override { heard.push_back(packet); }
 };
 
 class TraceLog final : public RfTraceSink {
@@ -104,38 +88,34 @@ class TraceLog final : public RfTraceSink {
   std::vector<std::string> lines;
 };
 
-// A controller's radio on a virtual DI-1 over a virtual air, run pass by
+// A controller's radio on a virtual DI-1 in a virtual world, run pass by
 // pass on the controller clock as the main loop runs it in system mode 2.
 struct RadioBench {
-  explicit RadioBench(std::uint64_t seed = 1) : air(seed) {
-    timers.Reset();
-    link.Start();
-  }
+  explicit RadioBench(std::uint64_t seed = 1) : RadioBench(client, seed) {}
+  // The engine talks to `radioClient` instead of the recording client.
+  explicit RadioBench(RadioClient& radioClient, std::uint64_t seed = 1)
+      : world(seed),
+        node(world.AddRadioLink(kControllerIdentity, host, radioClient)),
+        air(world.Air()),
+        di1(node.Di1),
+        link(node.Radio.Link),
+        clock(node.Radio.Clock) {}
 
-  void Pass() {
-    const std::uint32_t elapsed = clock.TimeBase();
-    timers.Advance(elapsed);
-    air.Advance(elapsed);
-    link.usb.UsbReadData(clock.Milliseconds());
-    link.engine.RfConstantUpdatePoll();
-    link.engine.RfEnginePoll();
-  }
-  void RunMs(std::uint64_t ms) {
-    const std::uint64_t end = clock.Milliseconds() + ms;
-    while (clock.Milliseconds() < end) Pass();
-  }
+  void Pass() { world.Step(); }
+  void RunMs(std::uint64_t ms) { world.RunMs(ms); }
   int Queue(std::uint32_t address, std::uint8_t command, std::vector<std::uint8_t> data = {},
             std::uint8_t kind = kRfLocomotive, std::uint8_t route = 0) {
-    return link.engine.RfQueueCommand(address, command, data, false, false, 0, kind, 0, 0, route);
+    return link.Engine.RfQueueCommand(address, command, data, false, false, 0, kind, 0, 0, route);
   }
 
   FakeHost host;
   RecordingClient client;
-  SoftTimers timers;
-  ControllerClock clock;
-  VirtualAir air;
-  VirtualDi1 di1{kControllerIdentity, &air};
-  RadioLink link{di1, host, client, timers};
+  VirtualWorld world;
+  WorldRadioLink& node;
+  VirtualAir& air;
+  VirtualDi1& di1;
+  RadioLink& link;
+  const ControllerClock& clock;
 };
 
 }  // namespace zk::test

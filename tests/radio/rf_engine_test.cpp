@@ -34,7 +34,7 @@ TEST(RfQueue, EleventhCommandIsRefused) {
   RadioBench b;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(b.Queue(kLoco + i, COMMAND_PING), 1);
   EXPECT_EQ(b.Queue(kThird + 100, COMMAND_PING), 0);
-  EXPECT_EQ(b.link.engine.NumberOfActiveCommands(), 10);
+  EXPECT_EQ(b.link.Engine.NumberOfActiveCommands(), 10);
   const std::vector<std::uint8_t> tooLong(65);
   RadioBench fresh;
   EXPECT_EQ(fresh.Queue(kLoco, COMMAND_SET_DATA, tooLong), 0);
@@ -49,7 +49,7 @@ TEST(RfQueue, GroupsAlternateAndEachAddressGoesOldestFirst) {
   b.Queue(kLoco, COMMAND_SET_DATA, {2});
   b.Queue(kLoco, COMMAND_SET_DATA, {3});
   b.Queue(kOther, COMMAND_SET_DATA, {9});
-  EXPECT_EQ(b.link.engine.GroupCount(), 2);
+  EXPECT_EQ(b.link.Engine.GroupCount(), 2);
   b.RunMs(1000);
   EXPECT_EQ(FirstDataBytes(loco.heard), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(FirstDataBytes(other.heard), std::vector<std::uint8_t>{9});
@@ -57,8 +57,8 @@ TEST(RfQueue, GroupsAlternateAndEachAddressGoesOldestFirst) {
   ASSERT_EQ(b.client.replies.size(), 4u);
   EXPECT_EQ(b.client.replies[0].address, kLoco);
   EXPECT_EQ(b.client.replies[1].address, kOther);
-  EXPECT_EQ(b.link.engine.NumberOfActiveCommands(), 0);
-  EXPECT_EQ(b.link.engine.GroupCount(), 0);
+  EXPECT_EQ(b.link.Engine.NumberOfActiveCommands(), 0);
+  EXPECT_EQ(b.link.Engine.GroupCount(), 0);
 }
 
 TEST(RfQueue, ReplacementByAddressCommandAndKey) {
@@ -69,7 +69,7 @@ TEST(RfQueue, ReplacementByAddressCommandAndKey) {
   };
   for (const Case c : {Case{true, 3, 1}, Case{true, 4, 2}, Case{false, 4, 1}}) {
     RadioBench b;
-    RfEngine& e = b.link.engine;
+    RfEngine& e = b.link.Engine;
     e.RfQueueCommand(kLoco, COMMAND_SET_CONFIGURATION, std::vector<std::uint8_t>{7, 3, 1}, true,
                      c.matchKey, 3, kRfLocomotive, 0, 0, 0);
     b.RunMs(120);  // a couple of transmissions
@@ -88,7 +88,7 @@ TEST(RfQueue, ReplacementByAddressCommandAndKey) {
 
 TEST(RfQueue, ReplyToAReplacedSequenceIsIgnored) {
   RadioBench b;
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   e.RfQueueCommand(kLoco, COMMAND_SET_DATA, std::vector<std::uint8_t>{1}, true, false, 0,
                    kRfLocomotive, 0, 0, 0);
   const std::uint8_t old = e.Slot(0).sequence;
@@ -121,8 +121,8 @@ TEST(RfRetries, AbsentProductGets33TransmissionsThenIsNotResponding) {
   EXPECT_EQ(b.client.notResponding[0].address, kLoco);
   EXPECT_GE(took, 1600u);
   EXPECT_LE(took, 1800u);
-  EXPECT_EQ(b.link.engine.NumberOfActiveCommands(), 0);
-  EXPECT_EQ(b.link.engine.GroupCount(), 0);
+  EXPECT_EQ(b.link.Engine.NumberOfActiveCommands(), 0);
+  EXPECT_EQ(b.link.Engine.GroupCount(), 0);
 }
 
 TEST(RfRoutes, TableFromTheSelectedRepeaters) {
@@ -161,8 +161,8 @@ TEST(RfRoutes, TableFromTheSelectedRepeaters) {
   };
   for (const Case& c : cases) {
     RadioBench b;
-    b.link.engine.RfBuildRouteTable(c.repeaters);
-    const RfRouteTable& table = b.link.engine.Routes();
+    b.link.Engine.RfBuildRouteTable(c.repeaters);
+    const RfRouteTable& table = b.link.Engine.Routes();
     ASSERT_EQ(table.count, c.routes.size());
     for (std::size_t i = 0; i < c.routes.size(); ++i) {
       EXPECT_EQ(table.routes[i].firstHop, c.routes[i].firstHop) << i;
@@ -174,7 +174,7 @@ TEST(RfRoutes, TableFromTheSelectedRepeaters) {
 // The route of each transmission, read back from where the packet went.
 std::vector<int> RoutesTaken(const RadioBench& b, const std::vector<AirPacket>& heardAll) {
   std::vector<int> routes;
-  const RfRouteTable& table = b.link.engine.Routes();
+  const RfRouteTable& table = b.link.Engine.Routes();
   for (const AirPacket& p : heardAll) {
     if (p.payload[0] != COMMAND_REPEATER_FORWARD_DATA) {
       routes.push_back(0);
@@ -193,33 +193,37 @@ std::vector<int> RoutesTaken(const RadioBench& b, const std::vector<AirPacket>& 
 TEST(RfRoutes, RetriesAlternatePreferredAndRotationSkippingTheTarget) {
   struct Case {
     std::uint32_t target;
+    std::uint8_t remembered;
     std::vector<int> routes;
   };
   // Routes: 0 direct, 1 A, 2 B, 3 A->B, 4 B->A.
   const std::vector<Case> cases = {
-      {kLoco, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
-      {kRepeaterA, {0, 2, 0, 2, 0, 2}},  // every other route passes A itself
+      {kLoco, 0, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
+      {kLoco, 2, {2, 0, 2, 1, 2, 3, 2, 4, 2, 0}},
+      {kRepeaterA, 0, {0, 2, 0, 2, 0, 2}},  // every other route passes A itself
+      // A route from a larger table counts as direct, so the walk skips 0.
+      {kLoco, 9, {0, 1, 0, 2, 0, 3, 0, 4, 0, 1}},
   };
   for (const Case& c : cases) {
     RadioBench b;
     std::array<std::uint32_t, 4> repeaters{kRepeaterA, kRepeaterB, 0, 0};
-    b.link.engine.RfBuildRouteTable(repeaters);
+    b.link.Engine.RfBuildRouteTable(repeaters);
     // Everything the controller sends, wherever it goes.
     std::vector<AirPacket> sent;
-    b.Queue(c.target, COMMAND_PING);
+    b.Queue(c.target, COMMAND_PING, {}, kRfLocomotive, c.remembered);
     while (sent.size() < c.routes.size()) {
       const std::uint64_t before = b.di1.transmitted;
       b.Pass();
       if (b.di1.transmitted != before) sent.push_back(b.di1.lastTransmitted);
     }
-    EXPECT_EQ(RoutesTaken(b, sent), c.routes);
+    EXPECT_EQ(RoutesTaken(b, sent), c.routes) << "remembered " << int{c.remembered};
   }
 }
 
 TEST(RfRoutes, ForwardedPacketsWrapTheCommand) {
   RadioBench b;
   std::array<std::uint32_t, 4> repeaters{kRepeaterA, kRepeaterB, 0, 0};
-  b.link.engine.RfBuildRouteTable(repeaters);
+  b.link.Engine.RfBuildRouteTable(repeaters);
   TestProduct a(b.air, kRepeaterA);
   b.Queue(kLoco, COMMAND_SET_DATA, {4, 5}, kRfLocomotive, 1);  // via A
   b.Queue(kOther, COMMAND_SET_DATA, {6}, kRfLocomotive, 3);    // via A then B
@@ -237,14 +241,14 @@ TEST(RfRoutes, ForwardedPacketsWrapTheCommand) {
 TEST(RfRoutes, RoutedReplyComesFromTheFirstHopAndBecomesTheLastGoodRoute) {
   RadioBench b;
   std::array<std::uint32_t, 4> repeaters{kRepeaterA, 0, 0, 0};
-  b.link.engine.RfBuildRouteTable(repeaters);
+  b.link.Engine.RfBuildRouteTable(repeaters);
   TestProduct a(b.air, kRepeaterA);
   TestProduct loco(b.air, kLoco);
   const auto sendOnce = [&] {
-    b.link.engine.RfQueueCommand(kLoco, COMMAND_PING, {}, false, false, 0, kRfLocomotive, 5, 0, 1);
+    b.link.Engine.RfQueueCommand(kLoco, COMMAND_PING, {}, false, false, 0, kRfLocomotive, 5, 0, 1);
     const std::uint64_t before = b.di1.transmitted;
     while (b.di1.transmitted == before) b.Pass();
-    return b.link.engine.Slot(0).sequence;
+    return b.link.Engine.Slot(0).sequence;
   };
   b.client.rotation[5] = 1;
   // The repeater hands back the product's answer under its own address.
@@ -262,8 +266,8 @@ TEST(RfRoutes, RoutedReplyComesFromTheFirstHopAndBecomesTheLastGoodRoute) {
 TEST(RfRoutes, RememberedRouteBeyondARebuiltTableGoesDirect) {
   RadioBench b;
   std::array<std::uint32_t, 4> repeaters{kRepeaterA, kRepeaterB, 0, 0};
-  b.link.engine.RfBuildRouteTable(repeaters);
-  b.link.engine.RfBuildRouteTable(std::array<std::uint32_t, 4>{});
+  b.link.Engine.RfBuildRouteTable(repeaters);
+  b.link.Engine.RfBuildRouteTable(std::array<std::uint32_t, 4>{});
   TestProduct loco(b.air, kLoco);
   b.Queue(kLoco, COMMAND_PING, {}, kRfLocomotive, 3);  // last good route was A->B
   b.RunMs(200);
@@ -279,7 +283,7 @@ TEST(RfRoundRobin, ReleasingTheLastGroupKeepsTheEngineRunning) {
   b.Queue(kThird, COMMAND_PING);
   // Serve groups 0, 1, 2: the pointer rests on the last group.
   while (b.di1.transmitted < 3) b.Pass();
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   e.RfParseReceivedPacket(Packet(kThird, e.Slot(2).sequence, {1, COMMAND_PING}));
   e.RfEnginePoll();
   EXPECT_EQ(e.GroupCount(), 2);
@@ -292,10 +296,10 @@ TEST(RfRoundRobin, ReleasingTheLastGroupKeepsTheEngineRunning) {
 
 TEST(RfRoundRobin, NothingToSendIsFatal) {
   RadioBench b;
-  EXPECT_EQ(b.link.engine.RfCommunicationsGetIndexOfNextTransmission(), -1);
-  EXPECT_STREQ(b.link.engine.TakeFatalError(),
+  EXPECT_EQ(b.link.Engine.RfCommunicationsGetIndexOfNextTransmission(), -1);
+  EXPECT_STREQ(b.link.Engine.TakeFatalError(),
                "RfCommunicationsGetIndexOfNextTransmission() value not found");
-  EXPECT_EQ(b.link.engine.TakeFatalError(), nullptr);
+  EXPECT_EQ(b.link.Engine.TakeFatalError(), nullptr);
 }
 
 TEST(RfConstantUpdates, DueOffsetsAndPeriod) {
@@ -312,14 +316,14 @@ TEST(RfConstantUpdates, DueOffsetsAndPeriod) {
   for (const Case& c : cases) {
     RadioBench b;
     for (int i = 0; i < c.count; ++i) {
-      b.link.engine.RfAddConstantUpdate(kLoco + i, COMMAND_PING, {}, 0, 0, kRfLocomotive, 0);
+      b.link.Engine.RfAddConstantUpdate(kLoco + i, COMMAND_PING, {}, 0, 0, kRfLocomotive, 0);
     }
-    EXPECT_EQ(b.link.engine.ConstantCyclePeriod(), c.period);
+    EXPECT_EQ(b.link.Engine.ConstantCyclePeriod(), c.period);
     for (std::size_t k = 0; k < c.offsets.size(); ++k) {
-      EXPECT_EQ(b.link.engine.ConstantUpdate(static_cast<int>(k)).dueOffset, c.offsets[k]);
+      EXPECT_EQ(b.link.Engine.ConstantUpdate(static_cast<int>(k)).dueOffset, c.offsets[k]);
     }
     if (c.count == 20) {
-      EXPECT_EQ(b.link.engine.ConstantUpdate(19).dueOffset, 975);
+      EXPECT_EQ(b.link.Engine.ConstantUpdate(19).dueOffset, 975);
     }
   }
 }
@@ -328,12 +332,12 @@ TEST(RfConstantUpdates, OneEntryIsQueuedOnceEveryCycleAt250Ms) {
   RadioBench b;
   TestProduct loco(b.air, kLoco);
   loco.acknowledge = true;
-  b.link.engine.RfAddConstantUpdate(kLoco, COMMAND_PING, {}, 0, 0, kRfLocomotive, 0);
+  b.link.Engine.RfAddConstantUpdate(kLoco, COMMAND_PING, {}, 0, 0, kRfLocomotive, 0);
   std::vector<std::uint64_t> queuedAt;
   while (b.clock.Milliseconds() < 2000) {
-    const int before = b.link.engine.NumberOfActiveCommands();
+    const int before = b.link.Engine.NumberOfActiveCommands();
     b.Pass();
-    if (before == 0 && b.link.engine.NumberOfActiveCommands() == 1) {
+    if (before == 0 && b.link.Engine.NumberOfActiveCommands() == 1) {
       queuedAt.push_back(b.clock.Milliseconds());
     }
   }
@@ -350,19 +354,19 @@ TEST(RfConstantUpdates, OneEntryIsQueuedOnceEveryCycleAt250Ms) {
 TEST(RfConstantUpdates, RemovingTheOnlyEntryLeavesAnEmptyTable) {
   RadioBench b;
   const std::vector<std::uint8_t> data{1, 2};
-  b.link.engine.RfAddConstantUpdate(kLoco, COMMAND_PING, data, 0, 0, kRfLocomotive, 0);
-  b.link.engine.RfRemoveConstantUpdate(kLoco, COMMAND_PING, std::vector<std::uint8_t>{1, 3});
-  EXPECT_EQ(b.link.engine.ConstantUpdateCount(), 1);
-  b.link.engine.RfRemoveConstantUpdate(kLoco, COMMAND_PING, data);
-  EXPECT_EQ(b.link.engine.ConstantUpdateCount(), 0);
-  EXPECT_EQ(b.link.engine.ConstantCyclePeriod(), 500u);
+  b.link.Engine.RfAddConstantUpdate(kLoco, COMMAND_PING, data, 0, 0, kRfLocomotive, 0);
+  b.link.Engine.RfRemoveConstantUpdate(kLoco, COMMAND_PING, std::vector<std::uint8_t>{1, 3});
+  EXPECT_EQ(b.link.Engine.ConstantUpdateCount(), 1);
+  b.link.Engine.RfRemoveConstantUpdate(kLoco, COMMAND_PING, data);
+  EXPECT_EQ(b.link.Engine.ConstantUpdateCount(), 0);
+  EXPECT_EQ(b.link.Engine.ConstantCyclePeriod(), 500u);
   b.RunMs(1000);
-  EXPECT_EQ(b.link.engine.NumberOfActiveCommands(), 0);
+  EXPECT_EQ(b.link.Engine.NumberOfActiveCommands(), 0);
 }
 
 TEST(RfReceive, RepliesAndCommandsAreSortedByPayloadByteZero) {
   RadioBench b;
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   e.RfParseReceivedPacket(Packet(kOther, 7, {COMMAND_GET_PRODUCT_INFORMATION, 2}));
   e.RfParseReceivedPacket(Packet(kOther, 8, {1}));  // too short for [marker][command]
   e.RfEnginePoll();
@@ -376,7 +380,7 @@ TEST(RfReceive, RepliesAndCommandsAreSortedByPayloadByteZero) {
 
 TEST(RfReceive, OverflowDropsTheBacklog) {
   RadioBench b;
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   for (std::uint8_t i = 0; i < 11; ++i) e.RfParseReceivedPacket(Packet(kOther, i, {30}));
   e.RfEnginePoll();
   ASSERT_EQ(b.client.incoming.size(), 1u);
@@ -386,7 +390,7 @@ TEST(RfReceive, OverflowDropsTheBacklog) {
 TEST(RfResponse, OwedResponseThenChannelSwitchAndRestore) {
   RadioBench b;
   TestProduct other(b.air, kOther);
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   e.SetPendingResponse(kOther, 42, 1, COMMAND_SET_RF_CHANNEL, {});
   e.ArmChannelSwitch(kOther, 13);
   e.ScheduleChannelRestore(500);
@@ -407,7 +411,7 @@ TEST(RfDirect, BroadcastIsSentOnceAndAnyReplyWithItsSequenceIsDelivered) {
   RadioBench b;
   TestProduct one(b.air, kLoco);
   TestProduct two(b.air, kOther);
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   ASSERT_EQ(e.RfEnterDirectMode(), 1);
   const std::vector<std::uint8_t> search{COMMAND_SEARCH_FOR_NEW_PRODUCT, 0};
   const std::uint8_t sequence = e.RfQueueDirectCommand(kRfBroadcastAddress, search);
@@ -425,12 +429,12 @@ TEST(RfDirect, BroadcastIsSentOnceAndAnyReplyWithItsSequenceIsDelivered) {
 TEST(RfDirect, UnicastRetriesEvery150MsAndIgnoresShortPackets) {
   RadioBench b;
   TestProduct loco(b.air, kLoco);
-  RfEngine& e = b.link.engine;
+  RfEngine& e = b.link.Engine;
   b.Queue(kOther, COMMAND_PING);
   EXPECT_EQ(e.RfEnterDirectMode(), 0);  // a command is still active
   RadioBench c;
   TestProduct target(c.air, kLoco);
-  RfEngine& d = c.link.engine;
+  RfEngine& d = c.link.Engine;
   ASSERT_EQ(d.RfEnterDirectMode(), 1);
   const std::vector<std::uint8_t> read{COMMAND_FILE_IO_GET_CAPACITY};
   const std::uint8_t sequence = d.RfQueueDirectCommand(kLoco, read);

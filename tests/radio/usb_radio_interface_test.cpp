@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "radio_fixture.h"
+#include "support/di1_fault_switches.h"
 
 namespace zk::test {
 namespace {
@@ -17,11 +18,15 @@ class PacketCatcher final : public RfPacketSink {
 
 // The interface alone on a virtual DI-1, without an engine.
 struct InterfaceBench {
-  InterfaceBench() { usb.SetPacketSink(&catcher); }
+  InterfaceBench() {
+    di1.SetFaults(&faults);
+    Usb.SetPacketSink(&catcher);
+  }
   FakeHost host;
   RecordingClient client;
+  Di1FaultSwitches faults;
   VirtualDi1 di1{0xA1B2C3D4};
-  UsbRadioInterface usb{di1, host, client};
+  UsbRadioInterface Usb{di1, host, client};
   PacketCatcher catcher;
 };
 
@@ -33,10 +38,10 @@ std::vector<std::uint8_t> Counting(std::size_t length) {
 
 TEST(UsbOpen, IdentityBecomesTheAddressAndTheInterfaceIsProgrammed) {
   InterfaceBench b;
-  b.usb.SetControllerAddress(4);
-  b.usb.UsbOpenInterface();
-  EXPECT_TRUE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 0xA1B2C3D4u);
+  b.Usb.SetControllerAddress(4);
+  b.Usb.UsbOpenInterface();
+  EXPECT_TRUE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 0xA1B2C3D4u);
   EXPECT_EQ(b.client.addresses, std::vector<std::uint32_t>{0xA1B2C3D4u});
   EXPECT_EQ(b.di1.RadioAddress(), 0xA1B2C3D4u);
   EXPECT_EQ(b.di1.Channel(), ControllerChannel);
@@ -45,30 +50,30 @@ TEST(UsbOpen, IdentityBecomesTheAddressAndTheInterfaceIsProgrammed) {
 
 TEST(UsbOpen, NoDeviceKeepsTheAddress) {
   InterfaceBench b;
-  b.di1.plugged = false;
-  b.usb.SetControllerAddress(4);
-  b.usb.UsbOpenInterface();
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 4u);
+  b.faults.plugged = false;
+  b.Usb.SetControllerAddress(4);
+  b.Usb.UsbOpenInterface();
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 4u);
   EXPECT_TRUE(b.client.addresses.empty());
 }
 
 TEST(UsbOpen, FailedIdentityReadKeepsTheAddressAndClosesTheDevice) {
   InterfaceBench b;
-  b.di1.failReadAfter = 1;  // the second identity byte never comes
-  b.usb.SetControllerAddress(4);
-  b.usb.UsbOpenInterface();
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 4u);
+  b.faults.failReadAfter = 1;  // the second identity byte never comes
+  b.Usb.SetControllerAddress(4);
+  b.Usb.UsbOpenInterface();
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 4u);
   EXPECT_EQ(b.di1.liveHandles, 0);
 }
 
 TEST(UsbOpen, DeviceClaimingHugeReportsIsRefused) {
   for (const bool input : {true, false}) {
     InterfaceBench b;
-    (input ? b.di1.inputLength : b.di1.outputLength) = 4096;
-    b.usb.UsbOpenInterface();
-    EXPECT_FALSE(b.usb.RadioInterfacePresent());
+    (input ? b.faults.inputLength : b.faults.outputLength) = 4096;
+    b.Usb.UsbOpenInterface();
+    EXPECT_FALSE(b.Usb.RadioInterfacePresent());
     EXPECT_EQ(b.di1.liveHandles, 0);
     EXPECT_EQ(b.di1.reportsOfType[0x10], 0);
   }
@@ -76,24 +81,24 @@ TEST(UsbOpen, DeviceClaimingHugeReportsIsRefused) {
 
 TEST(UsbOpen, ShortReportsCountAsFailures) {
   InterfaceBench b;
-  b.di1.shortReads = true;
-  b.usb.SetControllerAddress(4);
-  b.usb.UsbOpenInterface();
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 4u);
+  b.faults.shortReads = true;
+  b.Usb.SetControllerAddress(4);
+  b.Usb.UsbOpenInterface();
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 4u);
 }
 
 TEST(UsbOpen, SilentDeviceNeverLeaksHandlesAndIsEnumeratedRarely) {
   InterfaceBench b;
-  b.di1.silent = true;
-  b.usb.UsbOpenInterface();
+  b.faults.silent = true;
+  b.Usb.UsbOpenInterface();
   ControllerClock clock;
   for (int pass = 0; pass < 10000; ++pass) {
     clock.TimeBase();
-    b.usb.UsbReadData(clock.Milliseconds());
+    b.Usb.UsbReadData(clock.Milliseconds());
     ASSERT_LE(b.di1.liveHandles, 0);
   }
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
   // 10,000 passes are about 25 s: one enumeration per 500 ms, not per pass.
   EXPECT_LE(b.di1.opens, 1 + static_cast<int>(clock.Milliseconds() / 500) + 1);
   EXPECT_GE(b.di1.opens, static_cast<int>(clock.Milliseconds() / 500));
@@ -116,10 +121,10 @@ TEST(UsbWriteData, ReportCountsAndPlacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     InterfaceBench b;
-    b.usb.UsbOpenInterface();
+    b.Usb.UsbOpenInterface();
     b.di1.logCount = 0;
     const std::vector<std::uint8_t> payload = Counting(c.length);
-    b.usb.UsbWriteData(0x01020304, 77, payload);
+    b.Usb.UsbWriteData(0x01020304, 77, payload);
 
     ASSERT_EQ(b.di1.logCount, c.types.size());
     std::vector<std::uint8_t> sentPayload(c.length, 0);
@@ -154,9 +159,9 @@ TEST(UsbWriteData, ReportCountsAndPlacement) {
 
 TEST(UsbWriteData, TooLongPacketShowsTheMessageAndSendsNothing) {
   InterfaceBench b;
-  b.usb.UsbOpenInterface();
+  b.Usb.UsbOpenInterface();
   const int before = b.di1.reportsOfType[0x05];
-  b.usb.UsbWriteData(1, 1, Counting(129));
+  b.Usb.UsbWriteData(1, 1, Counting(129));
   EXPECT_EQ(b.di1.reportsOfType[0x05], before);
   EXPECT_EQ(b.di1.reportsOfType[0x04], 0);
   ASSERT_EQ(b.host.boxes.size(), 1u);
@@ -173,10 +178,10 @@ TEST(UsbReadData, ReadCountsAndReassembly) {
        {Case{1, 1}, Case{57, 1}, Case{58, 2}, Case{121, 2}, Case{122, 3}, Case{128, 3}}) {
     SCOPED_TRACE(c.length);
     InterfaceBench b;
-    b.usb.UsbOpenInterface();
+    b.Usb.UsbOpenInterface();
     const std::vector<std::uint8_t> payload = Counting(c.length);
     ASSERT_TRUE(b.di1.QueueReceived(0xCAFEF00D, 9, payload));
-    b.usb.UsbReadData(0);
+    b.Usb.UsbReadData(0);
     EXPECT_EQ(b.di1.reportsOfType[0x06], c.reads);
     ASSERT_EQ(b.catcher.packets.size(), 1u);
     const RfReceivedPacket& got = b.catcher.packets[0];
@@ -189,77 +194,91 @@ TEST(UsbReadData, ReadCountsAndReassembly) {
       ASSERT_EQ(got.payload[i], expected) << "payload byte " << i;
     }
     // Served once: the next poll finds nothing.
-    b.usb.UsbReadData(0);
+    b.Usb.UsbReadData(0);
     EXPECT_EQ(b.catcher.packets.size(), 1u);
   }
 }
 
 TEST(UsbReadData, UnplugClosesOnceRepaintsOnceAndReconnects) {
   InterfaceBench b;
-  b.usb.UsbOpenInterface();
-  b.usb.UsbReadData(0);
-  EXPECT_TRUE(b.usb.RadioInterfaceShown());
+  b.Usb.UsbOpenInterface();
+  b.Usb.UsbReadData(0);
+  EXPECT_TRUE(b.Usb.RadioInterfaceShown());
   EXPECT_EQ(b.host.repaints, 1);
 
-  b.di1.plugged = false;
-  b.usb.UsbWriteData(5, 1, Counting(3));
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  EXPECT_STREQ(b.usb.FailureNoted(), "UsbWriteData() failed");
-  b.usb.UsbReadData(10);
-  EXPECT_FALSE(b.usb.RadioInterfaceShown());
+  b.faults.plugged = false;
+  b.Usb.UsbWriteData(5, 1, Counting(3));
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  EXPECT_STREQ(b.Usb.FailureNoted(), "UsbWriteData() failed");
+  b.Usb.UsbReadData(10);
+  EXPECT_FALSE(b.Usb.RadioInterfaceShown());
   EXPECT_EQ(b.host.repaints, 2);
   EXPECT_EQ(b.di1.liveHandles, 0);
-  b.usb.UsbReadData(20);
+  b.Usb.UsbReadData(20);
   EXPECT_EQ(b.host.repaints, 2);
 
   // Plugged in again: found at the next enumeration, at most 500 ms later.
-  b.di1.plugged = true;
-  b.usb.UsbReadData(400);
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  b.usb.UsbReadData(510);
-  EXPECT_TRUE(b.usb.RadioInterfacePresent());
-  EXPECT_TRUE(b.usb.RadioInterfaceShown());
+  b.faults.plugged = true;
+  b.Usb.UsbReadData(400);
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  b.Usb.UsbReadData(510);
+  EXPECT_TRUE(b.Usb.RadioInterfacePresent());
+  EXPECT_TRUE(b.Usb.RadioInterfaceShown());
   EXPECT_EQ(b.host.repaints, 3);
   // Only the first failure of the run is noted.
-  EXPECT_STREQ(b.usb.FailureNoted(), "UsbWriteData() failed");
+  EXPECT_STREQ(b.Usb.FailureNoted(), "UsbWriteData() failed");
 }
 
 TEST(UsbReadData, StalledWritesFailEverySendUntilTheDeviceCompletes) {
   InterfaceBench b;
-  b.usb.UsbOpenInterface();
-  b.di1.stallWrites = true;
+  b.Usb.UsbOpenInterface();
+  b.faults.stallWrites = true;
   const std::array<std::uint8_t, 63> payload{};
-  EXPECT_FALSE(b.usb.UsbSendReport(0x02, payload));
-  EXPECT_FALSE(b.usb.UsbSendReport(0x02, payload));
-  b.usb.UsbReadData(0);
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
-  EXPECT_STREQ(b.usb.FailureNoted(), "UsbReadData() failed");
-  b.di1.stallWrites = false;
-  b.usb.UsbReadData(600);
-  EXPECT_TRUE(b.usb.RadioInterfacePresent());
+  EXPECT_FALSE(b.Usb.UsbSendReport(0x02, payload));
+  EXPECT_FALSE(b.Usb.UsbSendReport(0x02, payload));
+  b.Usb.UsbReadData(0);
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
+  EXPECT_STREQ(b.Usb.FailureNoted(), "UsbReadData() failed");
+  b.faults.stallWrites = false;
+  b.Usb.UsbReadData(600);
+  EXPECT_TRUE(b.Usb.RadioInterfacePresent());
 }
 
 TEST(UsbReadData, FailedContinuationReadDiscardsThePacket) {
   InterfaceBench b;
-  b.usb.UsbOpenInterface();
+  b.Usb.UsbOpenInterface();
   ASSERT_TRUE(b.di1.QueueReceived(1, 1, Counting(100)));
-  b.di1.failReadAfter = b.di1.reportsOfType[0x10] + 1;  // the offset-0 read only
-  b.usb.UsbReadData(0);
+  b.faults.failReadAfter = b.di1.reportsOfType[0x10] + 1;  // the offset-0 read only
+  b.Usb.UsbReadData(0);
   EXPECT_TRUE(b.catcher.packets.empty());
-  EXPECT_FALSE(b.usb.RadioInterfacePresent());
+  EXPECT_FALSE(b.Usb.RadioInterfacePresent());
 }
 
-TEST(UsbReadData, ReconnectProgramsTheAddressSetAtStart) {
+TEST(UsbReadData, ReconnectKeepsTheAddressSetAtStartWhateverTheIdentity) {
   InterfaceBench b;
-  b.usb.UsbOpenInterface();
-  b.di1.plugged = false;
-  b.usb.UsbReadData(0);
+  b.Usb.UsbOpenInterface();
+  b.faults.plugged = false;
+  b.Usb.UsbReadData(0);
   b.di1.SetIdentity(0x0BADBEEF);
-  b.di1.plugged = true;
-  b.usb.UsbReadData(1000);
-  ASSERT_TRUE(b.usb.RadioInterfacePresent());
-  EXPECT_EQ(b.usb.ControllerAddress(), 0x0BADBEEFu);
+  b.faults.plugged = true;
+  b.Usb.UsbReadData(1000);
+  ASSERT_TRUE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 0xA1B2C3D4u);
   EXPECT_EQ(b.di1.RadioAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.client.addresses, std::vector<std::uint32_t>{0xA1B2C3D4u});
+}
+
+TEST(UsbReadData, InterfaceFirstFoundDuringTheRunGivesItsIdentity) {
+  InterfaceBench b;
+  b.faults.plugged = false;
+  b.Usb.SetControllerAddress(4);
+  b.Usb.UsbOpenInterface();
+  b.faults.plugged = true;
+  b.Usb.UsbReadData(1000);
+  ASSERT_TRUE(b.Usb.RadioInterfacePresent());
+  EXPECT_EQ(b.Usb.ControllerAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.di1.RadioAddress(), 0xA1B2C3D4u);
+  EXPECT_EQ(b.client.addresses, std::vector<std::uint32_t>{0xA1B2C3D4u});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // zk-rsc refuses sources that would give the controller a layout it reads
 // wrongly (a missing record is read from whatever follows the table), and
-// names the file and line.
+// names the file and line. The help file is joined from one source per page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/fakes.h"
 
@@ -25,25 +26,30 @@ const std::map<std::string, std::string> kValidSources = {
      "button 0 0 0 92 34 own 0\nbutton 1 0 0 92 34 own 0\nbutton 2 0 0 92 34 own 0\n"
      "button 3 222 204 92 34 own 0  # second link\nbutton 4 120 204 92 34 own 0  # first link\n"
      "field 0 8 3 50 19 font=medium fg=on-dark bg=band sample=\"Help\"  # title\n"},
-    {"help.txt",
-     "version 1.0\ntopic A \"Alpha\"\n  link B\n  text \"Some words.\"\ntopic B \"Beta\"\n"},
+    {"help/10-alpha.txt", "version 1.0\ntopic A \"Alpha\"\n  link B\n  text \"Some words.\"\n"},
+    {"help/20-beta.txt", "topic B \"Beta\"\n  link A\n"},
 };
 
 class RscSourceTest : public ::testing::Test {
  protected:
-  // Writes the sources with `file` replaced by `content`, runs zk-rsc and
-  // returns its exit status; `errors` gets what it printed.
-  int Run(const std::string& file, const std::string& content) {
+  // Writes the valid sources with `changes` added or written over them, runs
+  // zk-rsc and returns its exit status; `errors` gets what it printed.
+  int Run(const std::map<std::string, std::string>& changes = {}) {
     auto sources = kValidSources;
-    if (!file.empty()) sources[file] = content;
+    for (const auto& [name, text] : changes) sources[name] = text;
     const fs::path src = temp.path() / "src";
+    fs::remove_all(src);
     fs::create_directories(src / "layouts");
     // The real palette: the artwork draws from all of its roles.
     if (!sources.contains("style.txt")) {
       fs::copy_file(fs::path(ZK_RESOURCE_SOURCE) / "style.txt", src / "style.txt",
                     fs::copy_options::overwrite_existing);
     }
-    for (const auto& [name, text] : sources) std::ofstream(src / name) << text;
+    // Last name first, so that the folder's listing order is not the sorted one.
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+      fs::create_directories((src / it->first).parent_path());
+      std::ofstream(src / it->first) << it->second;
+    }
     const char* bin = std::getenv("ZK_BUILD_BIN");
     const fs::path tool = fs::path(bin != nullptr ? bin : "bin") / "zk-rsc";
     const fs::path log = temp.path() / "log";
@@ -62,12 +68,25 @@ class RscSourceTest : public ::testing::Test {
 };
 
 TEST_F(RscSourceTest, ValidSourcesBuildTheirFiles) {
-  ASSERT_EQ(Run("", ""), 0) << errors;
+  ASSERT_EQ(Run(), 0) << errors;
   for (const char* file :
        {"KE PageHelp.rsc", "KE Help.rsc", "DA-1.img", "ZK-2 with blank screen area.bmp",
         "DI-1 Installed.bmp", "DI-1 Not Installed.bmp"}) {
     EXPECT_TRUE(fs::exists(temp.path() / "out" / file)) << file;
   }
+}
+
+// The help file holds the topics of every help source, in file-name order.
+TEST_F(RscSourceTest, HelpTopicsFollowTheOrderOfTheirFileNames) {
+  ASSERT_EQ(Run({{"help/15-zulu.txt", "topic Z \"Zulu\"\n"}}), 0) << errors;
+  std::ifstream in(temp.path() / "out" / "KE Help.rsc", std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t data = file.find('\x03') + 1;
+  ASSERT_GT(file.size(), data + 2);
+  std::vector<std::string> names;
+  for (int i = 0; i < static_cast<unsigned char>(file[data]); ++i)
+    names.emplace_back(file.c_str() + data + 2 + 36 * i);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "Z", "B"}));
 }
 
 TEST_F(RscSourceTest, FaultsAreRefusedWithTheirPlace) {
@@ -80,26 +99,37 @@ TEST_F(RscSourceTest, FaultsAreRefusedWithTheirPlace) {
   };
   const Case cases[] = {
       {"layouts/help.txt", head + "button 0 0 0 9 9 own 0\nbutton 2 0 0 9 9 own 0\n" + links,
-       "button 1 is missing"},
-      {"layouts/help.txt", head + "button 0 0 0 9 9 own 0\nbutton 0 0 0 9 9 own 0\n", "help.txt:4"},
+       "layouts/help.txt: button 1 is missing"},
+      {"layouts/help.txt", head + "button 0 0 0 9 9 own 0\nbutton 0 0 0 9 9 own 0\n",
+       "layouts/help.txt:4"},
       {"layouts/help.txt", head + "button 0 0 0 9 9 own 1\n", "beyond its source"},
       {"layouts/help.txt", head + "button 0 0 0 9 9 common 0\n", "beyond its source"},
       {"layouts/help.txt", head + "image 1 alias 5\n", "alias"},
       {"layouts/help.txt", "layout \"KE PageHelp\"\nimage 0 button 92x34 style=nav icon=nothing\n",
-       "help.txt:2: unknown icon 'nothing'"},
+       "layouts/help.txt:2: unknown icon 'nothing'"},
       {"layouts/help.txt", head + "field 0 0 0 20 19 sample=\"Far too long\"\n",
        "wider than the field"},
       {"layouts/help.txt", head + "field 0 0 0 200 10 font=medium sample=\"A\"\n",
        "as high as its font"},
       {"layouts/help.txt", head + "bar 0 0 0 20 9\n", "max="},
       {"layouts/help.txt", head + "image 1 picture 400x10 art=busy\n", "within 320"},
-      {"help.txt", "topic A \"Alpha\"\n  link Z\n", "unknown topic 'Z'"},
-      {"help.txt", "topic A \"Alpha\"\n  gap 170\n  text \"Too low.\"\n", "help.txt:3"},
+      {"help/20-beta.txt", "topic B \"Beta\"\n  link Z\n",
+       "help/20-beta.txt:1: link to unknown topic 'Z'"},
+      {"help/20-beta.txt", "topic B \"Beta\"\n  gap 170\n  text \"Too low.\"\n",
+       "help/20-beta.txt:3"},
+      // A file starts with its own topic: nothing flows on from the file before.
+      {"help/20-beta.txt", "  text \"Whose?\"\n",
+       "help/20-beta.txt:1: 'text' before the first topic"},
+      {"help/20-beta.txt", "topic A \"Again\"\n",
+       "help/20-beta.txt:1: topic 'A' is already defined at help/10-alpha.txt:2"},
+      {"help/20-beta.txt", "version 1.1\ntopic B \"Beta\"\n",
+       "help/20-beta.txt:1: the help version is already set at help/10-alpha.txt:1"},
+      {"help.txt", "topic C \"Gamma\"\n", "help.txt: help topics live in help/"},
       {"style.txt", "colour page ffffff\n", "style.txt:1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    EXPECT_NE(Run(c.file, c.content), 0);
+    EXPECT_NE(Run({{c.file, c.content}}), 0);
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
   }
 }

@@ -63,7 +63,7 @@ TEST(MessageBoxes, ABoxRaisedInsideAPassWaitsForTheTickToEnd) {
   ASSERT_TRUE(simulator.Start());
   ASSERT_TRUE(simulator.controller().RadioInterfacePresent());
 
-  radio.radio = &simulator.controller().Radio->usb;
+  radio.radio = &simulator.controller().Radio->Usb;
   const std::uint64_t before = simulator.controller().Clock.Milliseconds();
   simulator.Tick();
   simulator.Tick();

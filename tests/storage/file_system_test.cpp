@@ -355,7 +355,7 @@ TEST_F(FileSystemTest, NoSpaceChangesNothing) {
   EXPECT_EQ(fs.FsCreateFile(4091u * 4096u), kFsOk);
 }
 
-// F06: an abandoned write is dropped and files are found again at once.
+// An abandoned write is dropped and files are found again at once.
 TEST_F(FileSystemTest, RemountDropsAnAbandonedWrite) {
   for (bool withFiles : {true, false}) {
     SCOPED_TRACE(withFiles);

@@ -34,6 +34,11 @@ void WriteDisk(const fs::path& path, const Bytes& content) {
             static_cast<std::streamsize>(content.size()));
 }
 
+Bytes ReadDisk(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // The Linux disk files, with failures that are hard to make on a real disk.
 class ScriptedDisk final : public DiskFiles {
  public:
@@ -63,9 +68,13 @@ class ScriptedDisk final : public DiskFiles {
     return real_.WriteFile(path, content);
   }
   bool DeleteFile(const char* path) override { return real_.DeleteFile(path); }
+  bool MoveFile(const char* from, const char* to) override {
+    return !failMoves && real_.MoveFile(from, to);
+  }
   bool RemoveFolder(const char* path) override { return real_.RemoveFolder(path); }
 
   bool failDataFolder = false;
+  bool failMoves = false;
   std::string unopenable;
   std::size_t readLimit = SIZE_MAX;
   std::size_t bytesRead = 0;
@@ -110,6 +119,7 @@ class ResourceImportTest : public ::testing::Test {
   // Stores a file directly, as if imported earlier.
   void Store(const Bytes& content) { ASSERT_EQ(test::StoreFile(files, content), kFsOk); }
   fs::path Upload() const { return data / "Upload"; }
+  fs::path Kept() const { return Upload() / ResourceImport::kKeptFolder; }
   bool MarkerWritten() const {
     std::ifstream in(data / "RscLoaded", std::ios::binary);
     return in.get() == 'R' && in.get() == EOF;
@@ -230,7 +240,7 @@ TEST_F(ResourceImportTest, TheProgramsResourcesAreBesideItOrInTheInstalledShareF
   EXPECT_TRUE(ProgramResourceFolder({}).empty());
 }
 
-TEST_F(ResourceImportTest, UploadsAreImportedDeletedAndTheFolderRemovedOnAFreshStart) {
+TEST_F(ResourceImportTest, UploadsAreImportedOnAFreshStartAndTheEmptyFolderRemoved) {
   WriteDisk(Upload() / "Sound.snd", Resource("Sound", 7000));
   WriteDisk(Upload() / std::string(250, 'n'), Resource("Long", 10));
 #ifdef _WIN32
@@ -250,6 +260,7 @@ TEST_F(ResourceImportTest, UploadsAreImportedDeletedAndTheFolderRemovedOnAFreshS
   EXPECT_TRUE(host.boxes.empty());
 
   fs::remove(Upload() / "pipe");
+  import.StorageSaved();
   files.FsServiceUntilIdle();
   test::MemoryStorageFile again;
   StorageImage freshImage(again);
@@ -258,6 +269,59 @@ TEST_F(ResourceImportTest, UploadsAreImportedDeletedAndTheFolderRemovedOnAFreshS
   ResourceImport freshImport(freshFiles, disk, host);
   freshImport.StartupImport();
   EXPECT_FALSE(fs::exists(Upload()));
+}
+
+// The image holds an imported upload only in memory until it is saved.
+TEST_F(ResourceImportTest, AnImportedUploadIsKeptUntilASaveHoldsIt) {
+  const Bytes sound = Resource("Sound", 7000);
+  WriteDisk(Upload() / "Sound.snd", sound);
+  WriteDisk(Upload() / "Empty.snd", {});
+  import.ImportUploadFolder();
+  EXPECT_GE(Find("Sound"), 0);
+  EXPECT_FALSE(fs::exists(Upload() / "Sound.snd"));
+  EXPECT_TRUE(fs::exists(Upload() / "Empty.snd"));
+  EXPECT_EQ(ReadDisk(Kept() / "Sound.snd"), sound);
+
+  // The kept folder is not an upload: a second press imports nothing twice.
+  Store(Resource("Other", 10));
+  import.ImportUploadFolder();
+  EXPECT_EQ(CountNamed("Sound"), 1);
+
+  import.StorageSaved();
+  EXPECT_FALSE(fs::exists(Kept()));
+  EXPECT_TRUE(fs::exists(Upload() / "Empty.snd"));
+  EXPECT_GE(Find("Sound"), 0);
+}
+
+// A run that imported uploads and never saved (killed, crashed, the disk too
+// full to save) leaves them kept; the next start puts them back to be
+// imported again.
+TEST_F(ResourceImportTest, AStartAfterAnUnsavedImportPutsTheUploadsBack) {
+  const Bytes older = Resource("Layout", 100, 0x01);
+  const Bytes newer = Resource("Layout", 100, 0x02);
+  for (int i = 0; i < 150; ++i) WriteDisk(Kept() / ("Kept" + std::to_string(i)), {'k'});
+  WriteDisk(Kept() / "Layout.rsc", older);
+  // Dropped again since then: the newer file wins.
+  WriteDisk(Upload() / "Layout.rsc", newer);
+  image.StorageFromFile = true;
+  import.StartupImport();
+
+  EXPECT_FALSE(fs::exists(Kept()));
+  for (int i = 0; i < 150; ++i) EXPECT_TRUE(fs::exists(Upload() / ("Kept" + std::to_string(i))));
+  EXPECT_EQ(ReadDisk(Upload() / "Layout.rsc"), newer);
+  // A stored image imports uploads only when the button is pressed.
+  EXPECT_EQ(files.FsFileCount(), 0);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(ResourceImportTest, AnUploadThatCannotBeKeptStaysToBeImportedAgain) {
+  WriteDisk(Upload() / "A.rsc", Resource("A", 10));
+  disk.failMoves = true;
+  import.ImportUploadFolder();
+  EXPECT_GE(Find("A"), 0);
+  EXPECT_TRUE(fs::exists(Upload() / "A.rsc"));
+  import.StorageSaved();
+  EXPECT_TRUE(fs::exists(Upload() / "A.rsc"));
 }
 
 TEST_F(ResourceImportTest, AnUploadThatCannotBeOpenedEndsTheImportWithItsPath) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "controller/controller_fixture.h"
 #include "core/bytes.h"
-#include "ui/controller_fixture.h"
 
 namespace zk {
 namespace {
@@ -86,11 +86,11 @@ class HelpPageTest : public test::ControllerFixture {
   void ShowTopic(const char* topic) {
     c_->Pages.RequestedPage = kPageMain;
     RunMs(120);
-    c_->RequestHelp(topic, kPageMain);
+    c_->Context.RequestHelp(topic, kPageMain);
     RunMs(250);
   }
   std::string MessageShown() const {
-    return Page() == kPageInformation ? c_->Information.Message() : "";
+    return Page() == kPageInformation ? c_->AllPages.Information.Message() : "";
   }
   bool TopicAreaBlank() const {
     for (int y = 30; y < 180; ++y) {
@@ -120,7 +120,7 @@ TEST_F(HelpPageTest, TopicNamesMatchWholeAndTheFirstOfTwinsWins) {
   EXPECT_FALSE(Drawn(secondLink_));
   // A press where a "Not Selected" link would be does nothing.
   Tap(firstLink_.x + firstLink_.width / 2, firstLink_.y + firstLink_.height / 2);
-  EXPECT_STREQ(c_->HelpTopic.data(), "Other");
+  EXPECT_STREQ(c_->Help.topic.data(), "Other");
 
   ShowTopic("Top");
   EXPECT_EQ(MessageShown(), "Help topic not found!");
@@ -136,7 +136,7 @@ TEST_F(HelpPageTest, LinksReplaceTheTopicAndReturnGoesToTheAskingPage) {
   ShowTopic("A");
   EXPECT_TRUE(TopicAreaBlank());
   Tap(firstLink_.x + firstLink_.width / 2, firstLink_.y + firstLink_.height / 2);
-  EXPECT_STREQ(c_->HelpTopic.data(), "B");
+  EXPECT_STREQ(c_->Help.topic.data(), "B");
   EXPECT_EQ(Pixel(11, 41), Colour(0x001F));
   EXPECT_FALSE(Drawn(firstLink_));
   Tap(back_.x + back_.width / 2, back_.y + back_.height / 2);
@@ -209,7 +209,7 @@ TEST_F(HelpPageTest, BadFilesGiveTheirMessages) {
   c_->Fs.FsServiceUntilIdle();
   ShowTopic("Huge");
   EXPECT_EQ(MessageShown(), "Help File not found!");
-  EXPECT_EQ(c_->Information.MessageReturnPage, kPageMain);
+  EXPECT_EQ(c_->AllPages.Information.MessageReturnPage, kPageMain);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "controller/controller_fixture.h"
 #include "core/bytes.h"
-#include "ui/controller_fixture.h"
 
 namespace zk {
 namespace {
@@ -62,11 +62,11 @@ class KeyboardTest : public ControllerFixture {
     Start();
     c_->Pages.RequestedPage = kPageSetup;
     RunMs(120);
-    c_->KeyboardAlpha.Open(prompt, minimum, maximum, kPageSetup);
+    c_->AllPages.KeyboardAlpha.Open(prompt, minimum, maximum, kPageSetup);
     RunMs(120);
     ASSERT_EQ(Page(), kPageKeyboardAlphaNumeric);
   }
-  std::string Text() const { return c_->KeyboardAlpha.KeyboardText.data(); }
+  std::string Text() const { return c_->AllPages.KeyboardAlpha.KeyboardText.data(); }
   Widget TextField() { return Record(kKeyboard, 1, true); }
 };
 
@@ -98,7 +98,7 @@ TEST_F(KeyboardTest, TooFewCharactersStayOnThePage) {
   EXPECT_TRUE(LabelShows(TextField(), "Error-To Few Characters"));
   TapButton(kKeyboard, 1);  // cancel
   EXPECT_EQ(Page(), kPageSetup);
-  EXPECT_EQ(c_->KeyboardAlpha.KeyboardResult, kKeyboardCancelled);
+  EXPECT_EQ(c_->AllPages.KeyboardAlpha.KeyboardResult, kKeyboardCancelled);
 }
 
 TEST_F(KeyboardTest, SymbolSets) {
@@ -140,7 +140,7 @@ class NumericKeyboardTest : public ControllerFixture {
  protected:
   void Open(std::int16_t minimum, std::int16_t maximum) {
     Start();
-    NumericRequest& r = c_->KeyboardNumeric.Request;
+    NumericRequest& r = c_->AllPages.KeyboardNumeric.Request;
     r.minimum = minimum;
     r.maximum = maximum;
     r.returnPage = kPageMain;
@@ -176,8 +176,8 @@ TEST_F(NumericKeyboardTest, RefusesANinthCharacterAndValuesOutOfRange) {
   Key(2);
   Key(13);
   EXPECT_EQ(Page(), kPageMain);
-  EXPECT_EQ(c_->KeyboardNumeric.NumericValue, 42);
-  EXPECT_EQ(c_->KeyboardNumeric.NumericResult, kKeyboardAccepted);
+  EXPECT_EQ(c_->AllPages.KeyboardNumeric.NumericValue, 42);
+  EXPECT_EQ(c_->AllPages.KeyboardNumeric.NumericResult, kKeyboardAccepted);
 }
 
 class SetupSaveTest : public ControllerFixture {};
@@ -216,7 +216,7 @@ TEST_F(SetupSaveTest, RefusedSaveLetsTheUserLeave) {
   TapButton(kSetup, 6);
   RunMs(500);
   EXPECT_EQ(c_->OperationBusy, 0);
-  EXPECT_EQ(c_->Setup.SaveStep(), 0);
+  EXPECT_EQ(c_->AllPages.Setup.SaveStep(), 0);
   ASSERT_EQ(Page(), kPageInformation);
   TapButton("KE PageInformation", 1);  // Exit
   EXPECT_EQ(Page(), kPageSetup);
@@ -234,7 +234,7 @@ class SliderTest : public test::ControllerFixture {
  protected:
   void Open(const SliderRequest& request) {
     Start();
-    c_->Slider.Request = request;
+    c_->AllPages.Slider.Request = request;
     c_->Pages.RequestedPage = kPageSliderAdjust;
     RunMs(250);
     ASSERT_EQ(Page(), kPageSliderAdjust);
@@ -261,11 +261,11 @@ TEST_F(SliderTest, TenthsShownAndCancelOnlyForTheCallersOwnValue) {
   c_->KnobValue = 0;
   RunMs(150);
   EXPECT_TRUE(LabelShows(Record("KE PageSliderAdjust", 0, true), "0.0 Sec"));
-  EXPECT_EQ(c_->Slider.Request.value, 0);
+  EXPECT_EQ(c_->AllPages.Slider.Request.value, 0);
   TapButton("KE PageSliderAdjust", 3);
   EXPECT_EQ(Page(), kPageMain);
-  EXPECT_EQ(c_->Slider.SliderResult, kSliderCancelled);
-  EXPECT_EQ(c_->Slider.Request.extraImages[0], -1);
+  EXPECT_EQ(c_->AllPages.Slider.SliderResult, kSliderCancelled);
+  EXPECT_EQ(c_->AllPages.Slider.Request.extraImages[0], -1);
 }
 
 TEST_F(SliderTest, HomeButtonGivesTheKnobBackToItsOwner) {
@@ -273,7 +273,7 @@ TEST_F(SliderTest, HomeButtonGivesTheKnobBackToItsOwner) {
   std::int32_t speed = 250;
   c_->KnobTarget = &speed;
   RunMs(60);
-  c_->Slider.Request = Tenths();
+  c_->AllPages.Slider.Request = Tenths();
   c_->Pages.RequestedPage = kPageSliderAdjust;
   RunMs(250);
   EXPECT_EQ(c_->KnobTarget, nullptr);
@@ -282,7 +282,7 @@ TEST_F(SliderTest, HomeButtonGivesTheKnobBackToItsOwner) {
   EXPECT_EQ(speed, 250);
   c_->GoHome();
   EXPECT_EQ(c_->KnobTarget, &speed);
-  EXPECT_EQ(c_->Slider.Request.extraImages[1], -1);
+  EXPECT_EQ(c_->AllPages.Slider.Request.extraImages[1], -1);
 }
 
 }  // namespace

@@ -66,15 +66,22 @@ TEST_F(PageManagerTest, UnloadedPageIsLoadedBeforeItsPoll) {
   EXPECT_EQ(start.polls, 1);
 }
 
-TEST_F(PageManagerTest, IdsOutsideTheTableDoNothing) {
+TEST_F(PageManagerTest, RequestsForPagesThatDoNotExistAreDroppedAndThePageKeepsWorking) {
+  manager.RequestedPage = kPageMain;
+  manager.Run(PageManager::Call::Poll);
   for (std::uint32_t id : {0u, 9u, 57u, 58u, 0xFFFFFFFFu}) {
-    manager.RequestedPage = id;
-    manager.Run(PageManager::Call::Poll);
-    manager.Run(PageManager::Call::Touch);
-    EXPECT_EQ(manager.CurrentPage, id);
+    for (const PageManager::Call call : {PageManager::Call::Poll, PageManager::Call::Touch}) {
+      manager.RequestedPage = id;
+      manager.Run(call);
+      EXPECT_EQ(manager.CurrentPage, kPageMain) << id;
+      EXPECT_EQ(manager.RequestedPage, kPageMain) << id;
+    }
   }
-  EXPECT_EQ(start.loads + main.loads + tools.loads, 0);
-  EXPECT_EQ(start.touches + main.touches + tools.touches, 0);
+  EXPECT_EQ(main.loads, 1);
+  EXPECT_EQ(main.draws, 1);
+  EXPECT_EQ(main.polls, 5);
+  EXPECT_EQ(main.touches, 5);
+  EXPECT_EQ(start.loads + tools.loads, 0);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
-#include "ui/controller_fixture.h"
+#include "controller/controller_fixture.h"
 
 namespace zk {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(ScenarioTest, NameTypedAndSavedIsFoundAfterRestart) {
   RunMs(1000);
   EXPECT_EQ(Page(), kPageSetup);
   EXPECT_EQ(c_->OperationBusy, 0);
-  EXPECT_EQ(c_->Setup.SaveStep(), 0);
+  EXPECT_EQ(c_->AllPages.Setup.SaveStep(), 0);
   EXPECT_TRUE(LabelShows(status, "Done"));
   EXPECT_TRUE(Drawn(done));
   EXPECT_GE(c_->Fs.FsFindFile("ZK-2 KE Configuration"), 0);
@@ -130,6 +131,71 @@ TEST_F(ScenarioTest, NameTypedAndSavedIsFoundAfterRestart) {
   // Nothing was imported again: the layouts stay where the first start put them.
   EXPECT_EQ(c_->Fs.FsFileStartSector(c_->Fs.FsFindFile(kMain)), layoutSector);
   EXPECT_TRUE(host_.boxes.empty());
+}
+
+// An accepted entry is applied once: a keyboard opened again and left by the
+// home button, or by its help and then home, changes nothing.
+TEST_F(ScenarioTest, KeyboardLeftByHomeKeepsTheNameAndThePassword) {
+  ToMainPage();
+  TapButton(kMain, 6);
+  TapButton(kSetup, 2);
+  TapKey(25);
+  TapKey(0);
+  TapKey(15);
+  TapButton(kKeyboard, 0);
+  ASSERT_STREQ(c_->Configuration.Name(), "Zap");
+
+  const std::function<void()> leaves[] = {[&] { c_->GoHome(); },
+                                          [&] {
+                                            TapButton(kKeyboard, 6);
+                                            ASSERT_EQ(Page(), kPageHelp);
+                                            c_->GoHome();
+                                          }};
+  for (const int field : {2, 3}) {  // name, password
+    for (const auto& leave : leaves) {
+      TapButton(kSetup, field);
+      ASSERT_EQ(Page(), kPageKeyboardAlphaNumeric);
+      for (int key = 0; key < 4; ++key) TapKey(key);
+      leave();
+      RunMs(250);
+      ASSERT_EQ(Page(), kPageMain);
+      TapButton(kMain, 6);
+      ASSERT_EQ(Page(), kPageSetup);
+      EXPECT_STREQ(c_->Configuration.Name(), "Zap");
+      EXPECT_STREQ(c_->Configuration.Password(), "");
+    }
+  }
+}
+
+// Buttons whose pages the controller does not have yet leave their page on
+// the screen and working.
+TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
+  struct Case {
+    PageId page;
+    const char* layout;
+    int button;
+  };
+  const Case cases[] = {
+      {kPageMain, kMain, 2},    {kPageMain, kMain, 3},   {kPageMain, kMain, 4},
+      {kPageMain, kMain, 5},    {kPageMain, kMain, 7},   {kPageTools, kTools, 4},
+      {kPageTools, kTools, 5},  {kPageTools, kTools, 6}, {kPageSetup, kSetup, 13},
+      {kPageSetup, kSetup, 14},
+  };
+  ToMainPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " button " << c.button);
+    c_->Pages.RequestedPage = c.page;
+    RunMs(250);
+    ASSERT_EQ(Page(), c.page);
+    TapButton(c.layout, c.button);
+    EXPECT_EQ(Page(), c.page);
+    // The page still answers: its help button opens its topic.
+    const int help = c.page == kPageMain ? 9 : c.page == kPageTools ? 2 : 5;
+    TapButton(c.layout, help);
+    EXPECT_EQ(Page(), kPageHelp);
+    c_->GoHome();
+    RunMs(250);
+  }
 }
 
 TEST_F(ScenarioTest, NameChangedButNotSavedIsLostAtRestart) {
@@ -166,7 +232,7 @@ TEST_F(ScenarioTest, BrightnessSliderFollowsTheKnob) {
 
   TapButton(kSlider, 1);  // done
   EXPECT_EQ(Page(), kPageSetup);
-  EXPECT_EQ(c_->Slider.SliderResult, kSliderDone);
+  EXPECT_EQ(c_->AllPages.Slider.SliderResult, kSliderDone);
   EXPECT_TRUE(LabelShows(Record(kSetup, 5, true), "100 %"));
 }
 
@@ -174,7 +240,7 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
   ToMainPage();
   TapButton(kMain, 9);
   ASSERT_EQ(Page(), kPageHelp);
-  EXPECT_STREQ(c_->HelpTopic.data(), "PageMain");
+  EXPECT_STREQ(c_->Help.topic.data(), "PageMain");
   EXPECT_TRUE(LabelShows(Record(kHelp, 0, true), "Help"));
   RunMs(200);
   EXPECT_EQ(Page(), kPageHelp) << "the help file lacks the topic PageMain";
@@ -182,10 +248,10 @@ TEST_F(ScenarioTest, HelpOfTheMainPageAndBack) {
   EXPECT_EQ(Page(), kPageMain);
 }
 
-TEST_F(ScenarioTest, EveryPageOfThisIssueHasItsHelpTopic) {
+TEST_F(ScenarioTest, EveryPageHasItsHelpTopic) {
   ToMainPage();
   for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
-    c_->RequestHelp(topic, kPageMain);
+    c_->Context.RequestHelp(topic, kPageMain);
     RunMs(300);
     EXPECT_EQ(Page(), kPageHelp) << topic;
     c_->Pages.RequestedPage = kPageMain;
@@ -213,28 +279,28 @@ TEST_F(ScenarioTest, YesNoQuestionOfTheToolsPage) {
 
   TapButton(kInformation, 3);  // No
   EXPECT_EQ(Page(), kPageTools);
-  EXPECT_EQ(c_->Information.MessageAnswer & 0x70, 0x40);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & 0x70, 0x40);
 
   TapButton(kTools, 8);
   TapButton(kInformation, 2);  // Yes
   EXPECT_EQ(Page(), kPageTools);
-  EXPECT_EQ(c_->Information.MessageAnswer & 0x70, 0x10);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & 0x70, 0x10);
 }
 
 TEST_F(ScenarioTest, MessageWithoutAnswersOffersExit) {
   ToMainPage();
-  c_->Information.ShowMessage("Something happened.");
-  c_->Information.MessageReturnPage = kPageMain;
+  c_->AllPages.Information.ShowMessage("Something happened.");
+  c_->AllPages.Information.MessageReturnPage = kPageMain;
   c_->Pages.RequestedPage = kPageInformation;
   RunMs(250);
   EXPECT_TRUE(LabelShows(Record(kInformation, 1, true), "Exit"));
   EXPECT_FALSE(Drawn(Record(kInformation, 2)));
   // A second message while the page is requested keeps the answers.
-  c_->Information.ShowMessage("Another.");
-  EXPECT_EQ(c_->Information.MessageAnswer & kAnswerMiddleShown, kAnswerMiddleShown);
+  c_->AllPages.Information.ShowMessage("Another.");
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & kAnswerMiddleShown, kAnswerMiddleShown);
   TapButton(kInformation, 1);
   EXPECT_EQ(Page(), kPageMain);
-  EXPECT_EQ(c_->Information.MessageAnswer & kAnswerMiddleChosen, kAnswerMiddleChosen);
+  EXPECT_EQ(c_->AllPages.Information.MessageAnswer & kAnswerMiddleChosen, kAnswerMiddleChosen);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "support/di1_fault_switches.h"
+
 namespace zk::test {
 namespace {
 
@@ -27,10 +29,12 @@ Report Exchange(VirtualDi1& d, const Report& out) {
 
 TEST(VirtualDi1, OpensOnlyWithItsIdsWhilePluggedIn) {
   VirtualDi1 d(1);
+  Di1FaultSwitches faults;
+  d.SetFaults(&faults);
   EXPECT_FALSE(d.Open(0x04D8, 0x0001));
-  d.plugged = false;
+  faults.plugged = false;
   EXPECT_FALSE(d.Open(0x04D8, 0xF321));
-  d.plugged = true;
+  faults.plugged = true;
   EXPECT_TRUE(d.Open(0x04D8, 0xF321));
   Report in{};
   EXPECT_EQ(d.Read(in, 500), 0);  // nothing asked, nothing to read

@@ -10,9 +10,9 @@
 
 namespace zk::rsc {
 
-Style Style::Load(const std::filesystem::path& file) {
+Style Style::Load(const std::filesystem::path& root, const std::filesystem::path& file) {
   Style style;
-  for (const Statement& s : ReadSource(file)) {
+  for (const Statement& s : ReadSource(root, file)) {
     if (s.Word(0) != "colour") s.Fail("expected 'colour NAME #rrggbb'");
     const std::string& hex = s.Word(2);
     if (hex.size() != 7 || hex[0] != '#') s.Fail("colour must be #rrggbb");

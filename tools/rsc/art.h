@@ -12,7 +12,7 @@ namespace zk::rsc {
 // The palette of resources/style.txt: named colours with roles.
 class Style {
  public:
-  static Style Load(const std::filesystem::path& file);
+  static Style Load(const std::filesystem::path& root, const std::filesystem::path& file);
   // A palette name or "#rrggbb".
   Rgb Colour(const std::string& nameOrHex, const std::string& where) const;
 

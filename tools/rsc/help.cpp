@@ -66,20 +66,25 @@ struct Flow {
   }
 };
 
-}  // namespace
-
-HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style,
-                        const Layout& helpPage) {
-  HelpFileSource help;
+// Adds the topics of one help source. A file starts with a topic of its own:
+// nothing flows on from the file before it.
+void ReadTopics(const std::filesystem::path& root, const std::filesystem::path& file,
+                const Style& style, HelpFileSource& help, std::string& versionWhere) {
   HelpTopic* topic = nullptr;
   std::optional<Flow> flow;
-  for (const Statement& s : ReadSource(file)) {
+  for (const Statement& s : ReadSource(root, file)) {
     const std::string& what = s.Word(0);
     if (what == "version") {
+      if (!versionWhere.empty()) s.Fail("the help version is already set at " + versionWhere);
       help.version = s.Word(1);
+      versionWhere = s.where;
       continue;
     }
     if (what == "topic") {
+      const auto same = std::find_if(help.topics.begin(), help.topics.end(),
+                                     [&](const HelpTopic& t) { return t.name == s.Word(1); });
+      if (same != help.topics.end())
+        s.Fail("topic '" + same->name + "' is already defined at " + same->where);
       help.topics.push_back({});
       topic = &help.topics.back();
       topic->name = s.Word(1);
@@ -126,6 +131,16 @@ HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style,
       s.Fail("unknown statement '" + what + "'");
     }
   }
+}
+
+}  // namespace
+
+HelpFileSource ReadHelp(const std::filesystem::path& root,
+                        const std::vector<std::filesystem::path>& files, const Style& style,
+                        const Layout& helpPage) {
+  HelpFileSource help;
+  std::string versionWhere;
+  for (const std::filesystem::path& file : files) ReadTopics(root, file, style, help, versionWhere);
   // Captions of the link buttons name the topic each one opens.
   for (HelpTopic& t : help.topics) {
     for (int slot = 0; slot < 2; ++slot) {

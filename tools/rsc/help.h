@@ -35,11 +35,14 @@ struct HelpFileSource {
   std::vector<HelpTopic> topics;
 };
 
-// Reads the help source: topics with a title, up to two links, and headings,
+// Reads the help sources (paths under `root`), joined in the order given:
+// each holds whole topics with a title, up to two links, and headings,
 // paragraphs (wrapped to the screen), pictures and gaps flowing down the
-// topic area. Link buttons get a caption naming the topic they lead to,
-// placed over the buttons of the help page's layout.
-HelpFileSource ReadHelp(const std::filesystem::path& file, const Style& style,
+// topic area; one of them may set the file's version. Links may lead to a
+// topic of any of them. Link buttons get a caption naming the topic they
+// lead to, placed over the buttons of the help page's layout.
+HelpFileSource ReadHelp(const std::filesystem::path& root,
+                        const std::vector<std::filesystem::path>& files, const Style& style,
                         const Layout& helpPage);
 
 Bytes HelpFile(const HelpFileSource& help);

@@ -44,7 +44,7 @@ void CheckDense(const std::vector<T>& table, const Layout& layout, const char* w
   for (std::size_t i = 0; i < table.size(); ++i) {
     // The readers take records by number: a gap would read another record.
     if (table[i].where.empty()) {
-      throw SourceError(layout.source.filename().string() + ": " + what + " " + std::to_string(i) +
+      throw SourceError(layout.source.generic_string() + ": " + what + " " + std::to_string(i) +
                         " is missing (records are numbered without gaps)");
     }
   }
@@ -87,10 +87,11 @@ const Canvas* Layout::Image(int number) const {
   return entry.picture ? &*entry.picture : nullptr;
 }
 
-Layout ReadLayout(const std::filesystem::path& file, const Style& style) {
+Layout ReadLayout(const std::filesystem::path& root, const std::filesystem::path& file,
+                  const Style& style) {
   Layout layout;
   layout.source = file;
-  for (const Statement& s : ReadSource(file)) {
+  for (const Statement& s : ReadSource(root, file)) {
     const std::string& what = s.Word(0);
     if (what == "layout") {
       layout.name = s.Word(1);
@@ -127,7 +128,7 @@ Layout ReadLayout(const std::filesystem::path& file, const Style& style) {
       s.Fail("unknown statement '" + what + "'");
     }
   }
-  if (layout.name.empty()) throw SourceError(file.filename().string() + ": no 'layout NAME' line");
+  if (layout.name.empty()) throw SourceError(file.generic_string() + ": no 'layout NAME' line");
   CheckDense(layout.images, layout, "image");
   CheckDense(layout.buttons, layout, "button");
   CheckDense(layout.fields, layout, "field");

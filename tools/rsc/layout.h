@@ -38,7 +38,7 @@ struct FieldRecord {
 // button, field and bar statements, each record numbered.
 struct Layout {
   std::string name;
-  std::filesystem::path source;
+  std::filesystem::path source;  // under the source folder
   std::vector<LayoutImage> images;
   std::vector<ButtonRecord> buttons;
   std::vector<FieldRecord> fields;
@@ -48,7 +48,8 @@ struct Layout {
   const Canvas* Image(int number) const;
 };
 
-Layout ReadLayout(const std::filesystem::path& file, const Style& style);
+Layout ReadLayout(const std::filesystem::path& root, const std::filesystem::path& file,
+                  const Style& style);
 
 // Checks every button's image against its source's image count.
 void CheckImageReferences(const std::vector<Layout>& layouts);

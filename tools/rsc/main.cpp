@@ -29,29 +29,23 @@ int Usage() {
   return 2;
 }
 
-std::vector<fs::path> Sorted(const fs::path& folder, const std::string& extension) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension)
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 void Build(const Options& o) {
-  const Style style = Style::Load(o.source / "style.txt");
+  const Style style = Style::Load(o.source, "style.txt");
   std::vector<Layout> layouts;
-  for (const fs::path& file : Sorted(o.source / "layouts", ".txt"))
-    layouts.push_back(ReadLayout(file, style));
+  for (const fs::path& file : SourceFolder(o.source, "layouts"))
+    layouts.push_back(ReadLayout(o.source, file, style));
   CheckImageReferences(layouts);
   const auto helpPage = std::find_if(layouts.begin(), layouts.end(),
                                      [](const Layout& l) { return l.name == "KE PageHelp"; });
   if (helpPage == layouts.end()) throw SourceError("no layout for \"KE PageHelp\"");
-  const HelpFileSource help = ReadHelp(o.source / "help.txt", style, *helpPage);
+  // One help source per page (or group of topics), joined in file-name order.
+  // A help.txt beside them would be left out without a word: refuse it.
+  if (fs::exists(o.source / "help.txt"))
+    throw SourceError("help.txt: help topics live in help/, one file per page");
+  const HelpFileSource help = ReadHelp(o.source, SourceFolder(o.source, "help"), style, *helpPage);
 
   std::vector<std::pair<std::string, Canvas>> pictures;
-  for (const Statement& s : ReadSource(o.source / "pictures.txt")) {
+  for (const Statement& s : ReadSource(o.source, "pictures.txt")) {
     if (s.Word(0) != "picture") s.Fail("expected 'picture NAME WxH art=...'");
     int w = 0, h = 0;
     ParseSize(s, s.Word(2), w, h);

@@ -1,5 +1,6 @@
 #include "source.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 
@@ -94,9 +95,11 @@ std::vector<Token> Tokens(const std::string& line, const std::string& where) {
 
 }  // namespace
 
-std::vector<Statement> ReadSource(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw SourceError(file.string() + ": cannot be read");
+std::vector<Statement> ReadSource(const std::filesystem::path& root,
+                                  const std::filesystem::path& file) {
+  const std::string name = file.generic_string();
+  std::ifstream in(root / file);
+  if (!in) throw SourceError(name + ": cannot be read");
   std::vector<Statement> out;
   std::string line;
   std::string pending;
@@ -111,7 +114,7 @@ std::vector<Statement> ReadSource(const std::filesystem::path& file) {
     }
     pending += line;
     Statement s;
-    s.where = file.filename().string() + ":" + std::to_string(first);
+    s.where = name + ":" + std::to_string(first);
     for (Token& token : Tokens(pending, s.where)) {
       const auto eq = token.text.find('=');
       if (!token.literal && eq != std::string::npos && eq > 0) {
@@ -124,6 +127,19 @@ std::vector<Statement> ReadSource(const std::filesystem::path& file) {
     if (!s.words.empty()) out.push_back(std::move(s));
   }
   return out;
+}
+
+std::vector<std::filesystem::path> SourceFolder(const std::filesystem::path& root,
+                                                const std::filesystem::path& folder) {
+  std::error_code error;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(root / folder, error)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".txt")
+      files.push_back(folder / entry.path().filename());
+  }
+  if (error) throw SourceError(folder.generic_string() + "/: cannot be read");
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace zk::rsc

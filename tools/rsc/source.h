@@ -29,10 +29,18 @@ struct Statement {
   [[noreturn]] void Fail(const std::string& message) const;
 };
 
-// Reads a source: "# " (or '#' opening a line) starts a comment outside
-// quotes, so colours such as #1d3a5f stay values; "..." groups words,
-// and a line ending in '\' continues on the next.
-std::vector<Statement> ReadSource(const std::filesystem::path& file);
+// Reads the source `file`, a path under the source folder `root`; statements
+// name it by that path ("help/10-PageMain.txt:4"), so that files of the same
+// name in different folders stay apart. "# " (or '#' opening a line) starts a
+// comment outside quotes, so colours such as #1d3a5f stay values; "..."
+// groups words, and a line ending in '\' continues on the next.
+std::vector<Statement> ReadSource(const std::filesystem::path& root,
+                                  const std::filesystem::path& file);
+
+// The *.txt sources of `folder` under `root`, as paths under `root`, sorted
+// by file name: the order in which folders that make one file are joined.
+std::vector<std::filesystem::path> SourceFolder(const std::filesystem::path& root,
+                                                const std::filesystem::path& folder);
 
 int ParseInt(const std::string& text, const std::string& where);
 // "WxH" into its two numbers.

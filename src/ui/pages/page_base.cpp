@@ -1,6 +1,6 @@
 #include "ui/pages/page_base.h"
 
-#include "ui/controller.h"
+#include "ui/draw.h"
 
 namespace zk {
 

@@ -3,18 +3,18 @@
 #include <cstddef>
 #include <span>
 
+#include "ui/page_context.h"
 #include "ui/page_manager.h"
 #include "ui/widget.h"
 
 namespace zk {
 
-class Controller;
-
-// What every page of the controller shares: its controller, and the steps
-// each page's load, draw and touch repeat.
+// What every page of the controller shares: what it reaches, its place in the
+// page manager's table, and the steps each page's load, draw and touch repeat.
 class ControllerPage : public Page {
  protected:
-  explicit ControllerPage(Controller& controller) : c_(controller) {}
+  // The page takes its place under `id` in the page manager's table.
+  ControllerPage(PageContext& context, PageId id) : c_(context) { c_.Pages.Register(id, *this); }
 
   // Name the layout file the records below come from.
   void UseLayout(const char* layoutName);
@@ -27,7 +27,7 @@ class ControllerPage : public Page {
   bool Pressed(const Widget& widget) const;
   bool IsPress() const;
 
-  Controller& c_;
+  PageContext& c_;
 };
 
 }  // namespace zk

@@ -1,0 +1,302 @@
+#include "controller/controller.h"
+
+#include "core/bytes.h"
+
+namespace zk {
+
+namespace {
+
+constexpr const char* kHardwareFile = "ZK-2 Hardware Description";
+constexpr const char* kConfigurationFile = "ZK-2 Configuration";
+constexpr const char* kSecondInstanceText =
+    "Only one instance of this program is allowed to run at a time - Program already running!";
+
+// Without all of these the pages cannot be shown; only an update helps.
+constexpr std::array<const char*, 5> kRequiredLayouts = {"KE PageMain", "KE PageStart", "KE Common",
+                                                         "KE PageTools", "KE PageSoftwareUpdate1"};
+
+// The update-required screen: a band to touch, its label and two bars.
+constexpr Widget kUpdateBand{.x = 0, .y = 50, .width = 320, .height = 100};
+constexpr Widget kUpdateLabel{
+    .x = 10, .y = 60, .width = 200, .height = 24, .foreground = 0xFFFF, .background = 0xF800};
+constexpr std::array<Widget, 2> kUpdateBars = {Widget{.x = 60,
+                                                      .y = 170,
+                                                      .width = 200,
+                                                      .height = 10,
+                                                      .maximum = 100,
+                                                      .foreground = 0xF800,
+                                                      .background = 0x7BCF},
+                                               Widget{.x = 60,
+                                                      .y = 190,
+                                                      .width = 200,
+                                                      .height = 10,
+                                                      .maximum = 200,
+                                                      .foreground = 0xF800,
+                                                      .background = 0x7BCF}};
+
+// Reads the first bytes of a file's data; bytes past its end read as 0xFF.
+bool ReadFileData(const FileSystem& fs, const char* name, std::span<std::uint8_t> out) {
+  const int index = fs.FsFindFile(name);
+  if (index < 0) return false;
+  fs.FsReadFile(index, static_cast<std::uint32_t>(fs.FsHeaderLength(index)), out);
+  return true;
+}
+
+}  // namespace
+
+Controller::Controller(ControllerServices services)
+    : Storage(services.storageFile),
+      Fs(Storage),
+      Draw(Frame, Fs),
+      Ui(Draw),
+      Import(Fs, services.diskFiles, services.host),
+      BatteryLevel(Ui.BatteryLevel),
+      OperationBusy(Ui.OperationBusy),
+      Products(Fs, productSide_),
+      Context{.Draw = Draw,
+              .Ui = Ui,
+              .Pages = Pages,
+              .Dialogs = AllPages.Dialogs,
+              .Touch = Touch,
+              .KnobValue = KnobValue,
+              .KnobTarget = KnobTarget,
+              .OperationBusy = OperationBusy,
+              .Timers = Timers,
+              .Fs = Fs,
+              .Help = Help,
+              .Configuration = Configuration,
+              .Calibration = Calibration,
+              .Hardware = Hardware,
+              .Products = Products,
+              .Control = Control,
+              .Selection = Selection,
+              .Devices = Devices,
+              .Transfers = Transfers},
+      host_(services.host),
+      services_(services) {
+  if (services.hidTransport != nullptr) {
+    Radio.emplace(*services.hidTransport, host_, RadioHandlers, Timers);
+  }
+  // Slider kinds whose value a part applies live; any other kind is read by
+  // the page that asked when it is back.
+  AllPages.Dialogs.SetSliderTarget(kSliderBacklight, backlight_);
+}
+
+bool Controller::ControllerInit() {
+  // Before anything is read or opened: a second copy must leave the storage
+  // file, the upload folder and the radio interface to the first one.
+  if (!services_.instanceGuard.Acquire()) {
+    host_.ShowMessageBox("Message", kSecondInstanceText);
+    return false;
+  }
+  Timers.Reset();
+  BatteryLevel = 100;
+  Charger = ChargerStatus{};
+  SystemMode = kModeNormal;
+  Pages.RequestedPage = kPageStart;
+  ResetRadioAndProducts();
+  ControllerStart();
+  return true;
+}
+
+void Controller::ControllerStart() {
+  Storage.LoadStorageImage();
+  Fs.FsMount();
+  Fs.FsServiceUntilIdle();
+  Import.StartupImport();
+  ReadHardwareDescription();
+  const bool updateRequired = !PageResourcesPresent();
+  if (updateRequired) EnterUpdateRequired();
+  ReadConfiguration();
+  PurgeRepeatersAndInitRadio();
+  BuildOwnProductInfo();
+  OpenRadioInterface();
+  Transfers.StartCompanionLink();
+  if (!updateRequired) Products.ProductListEnsureFile();
+  Devices.PickDccCommandStation();
+}
+
+void Controller::ReadHardwareDescription() {
+  std::array<std::uint8_t, HardwareDescription::kBytes> bytes{};
+  if (ReadFileData(Fs, kHardwareFile, bytes)) {
+    Hardware.Parse(bytes);
+  } else {
+    Hardware.Set(4, "PC", "1.00");
+  }
+}
+
+bool Controller::PageResourcesPresent() const {
+  for (const char* name : kRequiredLayouts) {
+    if (Fs.FsFindFile(name) < 0) return false;
+  }
+  return true;
+}
+
+void Controller::EnterUpdateRequired() {
+  Hardware.Set(4, "NOT SET", "0");
+  Update = UpdateScreen{};
+  UpdateScreenDraw();
+  Transfers.UseCompanionLinkForTransfers();
+  SystemMode = kModeUpdateRequired;
+}
+
+void Controller::ReadConfiguration() {
+  std::array<std::uint8_t, ControllerConfiguration::kBytes> bytes{};
+  if (ReadFileData(Fs, kConfigurationFile, bytes)) {
+    Configuration.Read(bytes);
+  } else {
+    Configuration.ApplyDefaults();
+    Calibration = CalibrationRecord{};
+  }
+}
+
+void Controller::BuildOwnProductInfo() {
+  OwnProductInfo& own = OwnInfo;
+  own.record.fill(0);
+  PutU32(own.record, 0, Hardware.address);
+  own.record[4] = OwnProductInfo::kKindController;
+  const auto put = [&](std::size_t at, std::size_t field, const char* text) {
+    CopyText(std::span(reinterpret_cast<char*>(&own.record[at]), field), text);
+  };
+  put(5, 32, kModelName);
+  put(37, 32, Configuration.Name());
+  put(69, 32, "DA-1");
+  put(101, 13, Configuration.Password());
+  own.record[114] = 0;
+  CopyText(own.softwarePart, kSoftwarePart);
+  CopyText(own.softwareVersion, kSoftwareVersion);
+  CopyText(own.serial, Hardware.serial.data());
+  CopyText(own.hardwareVersion, Hardware.hardwareVersion.data());
+}
+
+bool Controller::SaveStorageImage() {
+  FinishWrites();
+  const bool saved = Storage.SaveStorageImage();
+  // Uploads imported into this image are safe on disk only now.
+  if (saved) Import.StorageSaved();
+  return saved;
+}
+
+void Controller::FinishWrites() {
+  const std::uint64_t end = Clock.Milliseconds() + kFinishWritesMs;
+  while (WritesInFlight() && Clock.Milliseconds() < end) MainLoopPass();
+}
+
+// A save in progress holds OperationBusy until its last step.
+bool Controller::WritesInFlight() const {
+  return OperationBusy != 0 || Products.ProductListBusy() || Fs.FsChangePending();
+}
+
+void Controller::GoHome() {
+  if (OperationBusy != 0) return;
+  if (SystemMode != kModeNormal && Pages.RequestedPage == kPageCharging) return;
+  if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
+  Pages.RequestedPage = kPageMain;
+}
+
+void Controller::ShowMessage(const char* text, PageId returnPage) {
+  AllPages.Dialogs.Message(text, returnPage);
+}
+
+void Controller::RequestPage(PageId page) {
+  Pages.RequestedPage = page;
+}
+
+void Controller::UpdateScreenDraw() {
+  Draw.SetCurrentColour(0xFFFF);
+  Draw.FillRect(0, 0, FrameBuffer::kWidth, FrameBuffer::kHeight);
+  Ui.FillWidget(kUpdateBand, 0xF800);
+  Ui.DrawLabel(kUpdateLabel, "Start");
+}
+
+void Controller::UpdateScreenPoll() {
+  UpdateScreen& u = Update;
+  if (u.running) Transfers.UpdateTransferStep(u);
+  if (touchThisPass_ && Touch.TouchState == 0 &&
+      Widgets::WidgetHit(&kUpdateBand, Touch.TouchX, Touch.TouchY) && !u.running) {
+    u.running = true;
+    u.result = UpdateScreen::Result::None;
+    updateBusy_ = BusyHold(OperationBusy);
+    Transfers.StartControllerUpdate(u);
+  }
+  for (std::size_t i = 0; i < u.progress.size(); ++i) {
+    if (u.progress[i] == u.shown[i]) continue;
+    u.shown[i] = u.progress[i];
+    Ui.DrawBar(kUpdateBars[i], u.progress[i]);
+  }
+  switch (u.result) {
+    case UpdateScreen::Result::None:
+      break;
+    case UpdateScreen::Result::Complete:
+      u.running = false;
+      u.result = UpdateScreen::Result::None;
+      updateBusy_.Release();
+      SystemMode = kModeNormal;
+      break;
+    case UpdateScreen::Result::Failed:
+      // Stay in this mode so that "Start" can be touched again.
+      u.running = false;
+      u.result = UpdateScreen::Result::None;
+      updateBusy_.Release();
+      break;
+  }
+}
+
+// The radio and product parts at their points of the start and the pass.
+void Controller::ResetRadioAndProducts() {
+  if (Radio) Radio->Engine.Reset();
+  Products.LastSelectedProductsClear();
+}
+
+void Controller::PurgeRepeatersAndInitRadio() {
+  for (std::size_t i = 0; i < Products.RepeaterList.size(); ++i) {
+    Products.RepeaterList[i] = Configuration.Repeater(i);
+  }
+  Products.RepeaterListPurge();
+  if (Radio) Radio->Engine.RfBuildRouteTable(Products.RepeaterList);
+}
+
+// Until the interface answers, the hardware description's address is ours;
+// its identity replaces it through ControllerAddressChanged.
+void Controller::OpenRadioInterface() {
+  if (!Radio) return;
+  Radio->Usb.SetControllerAddress(Hardware.address);
+  Radio->Start();
+}
+
+void Controller::RadioReceivePoll() {
+  if (Radio) Radio->Usb.UsbReadData(Clock.Milliseconds());
+}
+
+void Controller::RadioNormalStep() {
+  if (Radio) {
+    Radio->Engine.RfConstantUpdatePoll();
+    Radio->Engine.RfEnginePoll();
+  }
+  if (Products.ProductListBusy()) Products.ProductListUpdateStep();
+}
+
+void Controller::RadioOperationStep() {
+  if (Radio) Radio->Engine.RfEnginePoll();
+}
+
+// A broken command table stops the radio for the rest of the run; the
+// message page stays up, returning to itself.
+void Controller::RadioFatalErrorCheck() {
+  if (!Radio) return;
+  const char* text = Radio->Engine.TakeFatalError();
+  if (text == nullptr) return;
+  ShowMessage(text, kPageInformation);
+  SystemMode = kModeHalted;
+}
+
+void Controller::AddressSide::ControllerAddressChanged(std::uint32_t address) {
+  c_.Hardware.address = address;
+  PutU32(c_.OwnInfo.record, 0, address);
+}
+
+void Controller::ProductSide::RebuildRepeaterRoutes(const RepeaterAddresses& repeaters) {
+  if (c_.Radio) c_.Radio->Engine.RfBuildRouteTable(repeaters);
+}
+
+}  // namespace zk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zk {
+
+// Page ids as the controller numbers them.
+enum PageId : std::uint32_t {
+  kPageNone = 0,
+  kPageMain = 3,
+  kPageSelectProduct = 4,
+  kPageSearchForNewProducts = 5,
+  kPageSetup = 8,
+  kPageCharging = 10,
+  kPageInformation = 13,
+  kPageKeyboardNumeric = 14,
+  kPageKeyboardAlphaNumeric = 15,
+  kPageStart = 17,
+  kPageResetPassword = 18,
+  kPageRemoveProductSelect = 20,
+  kPageSliderAdjust = 26,
+  kPageStopAll = 30,
+  kPageTools = 31,
+  kPageSoftwareUpdate1 = 33,
+  kPageSelectRepeaters = 38,
+  kPageHelp = 40,
+  kPageDcc = 51,
+};
+
+}  // namespace zk

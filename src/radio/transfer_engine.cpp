@@ -1,0 +1,13 @@
+#include "radio/transfer_engine.h"
+
+namespace zk {
+
+// There is no companion link and no transfer to run yet.
+void TransferEngine::StartCompanionLink() {}
+void TransferEngine::UseCompanionLinkForTransfers() {}
+void TransferEngine::StartControllerUpdate(UpdateScreen&) {}
+void TransferEngine::UpdateTransferStep(UpdateScreen&) {}
+void TransferEngine::ClearSearchState() {}
+void TransferEngine::PrepareSoftwareUpdate() {}
+
+}  // namespace zk

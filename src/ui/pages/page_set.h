@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/dialogs.h"
+#include "ui/page_context.h"
+#include "ui/pages/general/page_help.h"
+#include "ui/pages/general/page_information.h"
+#include "ui/pages/general/page_keyboard_alpha_numeric.h"
+#include "ui/pages/general/page_keyboard_numeric.h"
+#include "ui/pages/general/page_main.h"
+#include "ui/pages/general/page_setup.h"
+#include "ui/pages/general/page_slider_adjust.h"
+#include "ui/pages/general/page_start.h"
+#include "ui/pages/general/page_tools.h"
+
+namespace zk {
+
+// Every page of the controller. Each one takes its place in the page
+// manager's table as it is built, so a new page is one line here.
+class PageSet {
+ public:
+  explicit PageSet(PageContext& context) : context_(context) {}
+  PageSet(const PageSet&) = delete;
+  PageSet& operator=(const PageSet&) = delete;
+
+ private:
+  PageContext& context_;
+
+ public:
+  PageStart Start{context_};
+  PageMain Main{context_};
+  PageTools Tools{context_};
+  PageSetup Setup{context_};
+  PageInformation Information{context_};
+  PageKeyboardAlphaNumeric KeyboardAlpha{context_};
+  PageKeyboardNumeric KeyboardNumeric{context_};
+  PageSliderAdjust Slider{context_};
+  PageHelp Help{context_};
+
+  zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
+};
+
+}  // namespace zk

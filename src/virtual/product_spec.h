@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zk {
+
+// A file a simulated product holds from the start.
+struct ProductFileSpec {
+  std::string name;
+  std::string type;
+  std::string version;
+  std::vector<std::uint8_t> data;
+};
+
+// One simulated product as a layout file describes it. The layout reader
+// checks every value before a product is built from it.
+struct ProductSpec {
+  std::uint8_t kind = 0;  // ProductKind: 1 locomotive, 2 power supply, ...
+  std::string model;      // as the product catalogue names it, or unknown
+  std::uint32_t address = 0;
+  std::string name;
+  std::string password;  // empty: no password
+  std::string picture;
+  std::uint8_t capabilities = 0;
+  std::vector<ProductFileSpec> files;
+  // Faults and readings the product starts with, by the names its kind uses.
+  std::map<std::string, std::int64_t> faults;
+  std::map<std::string, std::int64_t> readings;
+};
+
+}  // namespace zk

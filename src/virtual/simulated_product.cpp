@@ -1,0 +1,127 @@
+#include "virtual/simulated_product.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "radio/rf_commands.h"
+
+namespace zk {
+
+void ProductReply::Ack(std::span<const std::uint8_t> data) {
+  kind_ = Kind::Ack;
+  length_ = static_cast<std::uint8_t>(std::min(data.size(), kMaxData));
+  std::copy_n(data.begin(), length_, data_.begin());
+}
+
+void ProductReply::Nak(std::uint8_t reason, std::span<const std::uint8_t> more) {
+  kind_ = Kind::Nak;
+  data_[0] = reason;
+  const std::size_t extra = std::min(more.size(), kMaxData - 1);
+  std::copy_n(more.begin(), extra, data_.begin() + 1);
+  length_ = static_cast<std::uint8_t>(1 + extra);
+}
+
+SimulatedProduct::SimulatedProduct(VirtualAir& air, std::uint32_t address, std::uint8_t channel)
+    : air_(air), address_(address), channel_(channel) {
+  air_.Attach(*this);
+}
+
+SimulatedProduct::~SimulatedProduct() {
+  air_.Detach(*this);
+}
+
+void SimulatedProduct::DescribeState(nlohmann::json& state) const {
+  state["address"] = address_;
+}
+
+void SimulatedProduct::Handle(std::uint8_t code, std::size_t minimumData, Handler handler) {
+  rows_[code] = {minimumData, std::move(handler)};
+}
+
+void SimulatedProduct::Transmit(std::uint32_t destination, std::uint8_t sequence,
+                                std::span<const std::uint8_t> payload) {
+  AirPacket packet;
+  packet.source = address_;
+  packet.destination = destination;
+  packet.sequence = sequence;
+  packet.channel = channel_;
+  packet.length = static_cast<std::uint8_t>(std::min(payload.size(), kRfMaxPayload));
+  std::copy_n(payload.begin(), packet.length, packet.payload.begin());
+  air_.Transmit(*this, packet);
+}
+
+void SimulatedProduct::AirReceive(const AirPacket& packet) {
+  Heard(packet);
+  if (packet.length == 0) return;
+  if (packet.payload[0] >= COMMAND_TO_CONTROLLING_DEVICE) {
+    Execute(packet);
+  } else if (packet.length >= 2) {
+    ReplyReceived(packet);
+  }
+}
+
+void SimulatedProduct::Execute(const AirPacket& packet) {
+  ++counters_.commands;
+  if (Answered* repeat = FindRepeat(packet)) {
+    ++counters_.repeats;
+    repeat->at = Now();
+    Answer(packet, repeat->reply);
+    return;
+  }
+  const std::uint8_t code = packet.payload[0];
+  const Row& row = rows_[code];
+  const std::size_t dataLength = packet.length - 1u;
+  if (!row.handler || dataLength < row.minimumData) {
+    ++counters_.unhandled;
+    return;
+  }
+  const ProductCommand command{packet.source, packet.sequence, code,
+                               std::span(packet.payload).subspan(1, dataLength)};
+  ProductReply reply;
+  row.handler(command, reply);
+  Remember(packet, reply);
+  Answer(packet, reply);
+}
+
+SimulatedProduct::Answered* SimulatedProduct::FindRepeat(const AirPacket& packet) {
+  for (Answered& entry : answered_) {
+    if (entry.used && entry.source == packet.source && entry.sequence == packet.sequence &&
+        entry.code == packet.payload[0] && Now() - entry.at <= kRepeatWindowMs) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// A free place, else the one answered longest ago.
+void SimulatedProduct::Remember(const AirPacket& packet, const ProductReply& reply) {
+  Answered* place = &answered_[0];
+  for (Answered& entry : answered_) {
+    if (!entry.used) {
+      place = &entry;
+      break;
+    }
+    if (entry.at < place->at) place = &entry;
+  }
+  *place = {true, packet.source, packet.sequence, packet.payload[0], Now(), reply};
+}
+
+// The answer goes out on the channel the command came in on, so a handler
+// may move the product to another channel and still answer on the old one.
+void SimulatedProduct::Answer(const AirPacket& command, const ProductReply& reply) {
+  if (reply.Type() == ProductReply::Kind::None) return;
+  AirPacket packet;
+  packet.source = address_;
+  packet.destination = command.source;
+  packet.sequence = command.sequence;
+  packet.channel = command.channel;
+  packet.payload[0] =
+      reply.Type() == ProductReply::Kind::Ack ? COMMAND_ACKNOWLEDGE_OK : COMMAND_ACKNOWLEDGE_FAIL;
+  packet.payload[1] = command.payload[0];
+  const std::span<const std::uint8_t> data = reply.Data();
+  std::copy(data.begin(), data.end(), packet.payload.begin() + 2);
+  packet.length = static_cast<std::uint8_t>(2 + data.size());
+  air_.Transmit(*this, packet);
+}
+
+}  // namespace zk

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <span>
+
+#include "radio/rf_types.h"
+#include "virtual/virtual_air.h"
+
+namespace zk {
+
+// A command as a product receives it: payload [code][data...].
+struct ProductCommand {
+  std::uint32_t source = 0;
+  std::uint8_t sequence = 0;
+  std::uint8_t code = 0;
+  std::span<const std::uint8_t> data;
+};
+
+// What a handler answers: an ACK or a NAK with its data, or nothing at all.
+class ProductReply {
+ public:
+  static constexpr std::size_t kMaxData = kRfMaxPayload - 2;
+  enum class Kind : std::uint8_t { None, Nak, Ack };
+
+  // Data beyond kMaxData is cut off: the reply must fit one packet.
+  void Ack(std::span<const std::uint8_t> data = {});
+  // A NAK's data starts with its reason code.
+  void Nak(std::uint8_t reason, std::span<const std::uint8_t> more = {});
+
+  Kind Type() const { return kind_; }
+  std::span<const std::uint8_t> Data() const { return std::span(data_).first(length_); }
+
+ private:
+  Kind kind_ = Kind::None;
+  std::uint8_t length_ = 0;
+  std::array<std::uint8_t, kMaxData> data_{};
+};
+
+// The radio side every simulated product shares: it sits on the air with an
+// address and a channel, hands each command to the handler its subclass
+// registered for the code, and sends the handler's answer back to the sender
+// with the sender's sequence number. A code without a handler gets no
+// answer, as the controller itself does. A command heard again (the sender
+// missed the answer and retransmits) gets the same answer again without the
+// handler running twice, so a repeated write never applies twice.
+class SimulatedProduct : public AirRadio {
+ public:
+  using Handler = std::function<void(const ProductCommand&, ProductReply&)>;
+
+  // How long an answered command is remembered; the controller's direct-mode
+  // retransmissions come every 150 ms, its normal ones every 50 ms.
+  static constexpr std::uint64_t kRepeatWindowMs = 2000;
+  static constexpr std::size_t kRememberedCommands = 16;
+
+  SimulatedProduct(VirtualAir& air, std::uint32_t address,
+                   std::uint8_t channel = ControllerChannel);
+  ~SimulatedProduct() override;
+  SimulatedProduct(const SimulatedProduct&) = delete;
+  SimulatedProduct& operator=(const SimulatedProduct&) = delete;
+
+  std::uint32_t Address() const { return address_; }
+  std::uint8_t Channel() const { return channel_; }
+  void SetChannel(std::uint8_t channel) { channel_ = channel; }
+
+  // The world calls this once per step with its clock; products that act on
+  // their own (timeouts, motors running down) override it.
+  virtual void Advance(std::uint64_t /*nowMs*/) {}
+
+  // AirRadio.
+  std::uint32_t AirAddress() const final { return address_; }
+  std::uint8_t AirChannel() const final { return channel_; }
+  void AirReceive(const AirPacket& packet) final;
+
+  // What the product is doing now, for tests and the layout-state file: the
+  // base writes its address; a product built from a layout's ProductSpec adds
+  // kind, model and name, and each kind its own state.
+  virtual void DescribeState(nlohmann::json& state) const;
+
+  struct Counters {
+    std::uint64_t commands = 0;   // every command heard, repeats included
+    std::uint64_t repeats = 0;    // answered again from memory
+    std::uint64_t unhandled = 0;  // no handler, or shorter than its minimum
+  };
+  const Counters& Stats() const { return counters_; }
+
+ protected:
+  // Commands with fewer data bytes than `minimumData` get no answer, so a
+  // handler reads its fixed fields without checking.
+  void Handle(std::uint8_t code, std::size_t minimumData, Handler handler);
+  // Sends a packet of the product's own on its channel.
+  void Transmit(std::uint32_t destination, std::uint8_t sequence,
+                std::span<const std::uint8_t> payload);
+  std::uint64_t Now() const { return air_.Now(); }
+
+  // Every packet for this product, before anything is done with it.
+  virtual void Heard(const AirPacket& /*packet*/) {}
+  // An answer to a command this product sent.
+  virtual void ReplyReceived(const AirPacket& /*packet*/) {}
+
+ private:
+  struct Row {
+    std::size_t minimumData = 0;
+    Handler handler;
+  };
+  struct Answered {
+    bool used = false;
+    std::uint32_t source = 0;
+    std::uint8_t sequence = 0;
+    std::uint8_t code = 0;
+    std::uint64_t at = 0;
+    ProductReply reply;
+  };
+
+  void Execute(const AirPacket& packet);
+  Answered* FindRepeat(const AirPacket& packet);
+  void Remember(const AirPacket& packet, const ProductReply& reply);
+  void Answer(const AirPacket& packet, const ProductReply& reply);
+
+  VirtualAir& air_;
+  std::uint32_t address_;
+  std::uint8_t channel_;
+  std::array<Row, 256> rows_{};
+  std::array<Answered, kRememberedCommands> answered_{};
+  Counters counters_{};
+};
+
+}  // namespace zk

@@ -1,0 +1,68 @@
+#include "virtual/virtual_world.h"
+
+#include <algorithm>
+
+namespace zk {
+
+namespace {
+
+ControllerServices WithTransport(ControllerServices services, HidTransport& transport) {
+  services.hidTransport = &transport;
+  return services;
+}
+
+}  // namespace
+
+BareRadioLink::BareRadioLink(HidTransport& transport, Host& host, RadioClient& client)
+    : Link(transport, host, client, Timers) {
+  Timers.Reset();
+  Link.Start();
+}
+
+void BareRadioLink::Pass() {
+  Timers.Advance(Clock.TimeBase());
+  Link.Usb.UsbReadData(Clock.Milliseconds());
+  Link.Engine.RfConstantUpdatePoll();
+  Link.Engine.RfEnginePoll();
+}
+
+WorldController::WorldController(VirtualAir& air, std::uint32_t identity,
+                                 ControllerServices services)
+    : Di1(identity, &air), Controller(WithTransport(services, Di1)) {}
+
+WorldRadioLink::WorldRadioLink(VirtualAir& air, std::uint32_t identity, Host& host,
+                               RadioClient& client)
+    : Di1(identity, &air), Radio(Di1, host, client) {}
+
+WorldController* VirtualWorld::AddController(ControllerServices services, std::uint32_t identity) {
+  auto added = std::make_unique<WorldController>(air_, identity, services);
+  if (!added->Controller.ControllerInit()) return nullptr;
+  controllers_.push_back(std::move(added));
+  return controllers_.back().get();
+}
+
+void VirtualWorld::RemoveController(const Controller& controller) {
+  std::erase_if(controllers_, [&](const std::unique_ptr<WorldController>& entry) {
+    return &entry->Controller == &controller;
+  });
+}
+
+WorldRadioLink& VirtualWorld::AddRadioLink(std::uint32_t identity, Host& host,
+                                           RadioClient& client) {
+  links_.push_back(std::make_unique<WorldRadioLink>(air_, identity, host, client));
+  return *links_.back();
+}
+
+void VirtualWorld::Step() {
+  air_.Advance(clock_.TimeBase());
+  for (const auto& product : products_) product->Advance(Now());
+  for (const auto& entry : controllers_) entry->Controller.MainLoopPass();
+  for (const auto& entry : links_) entry->Radio.Pass();
+}
+
+void VirtualWorld::RunMs(std::uint64_t ms) {
+  const std::uint64_t end = Now() + ms;
+  while (Now() < end) Step();
+}
+
+}  // namespace zk
