@@ -206,7 +206,7 @@ class Window {
   // Left alone (no mouse for a second, no button held, no radio interface),
   // the timer comes only every 50 ms and runs the five ticks due then.
   void Tick() {
-    if (host_.boxesOpen > 0) return;
+    if (host_.boxesOpen > 0 || stopped_) return;
     const Clock::time_point now = Clock::now();
     for (int ticks = 0; next_ <= now && ticks < kMostTicksPerWake; ++ticks) {
       if (const std::optional<DirtyRectangle> area = simulator_.Tick()) Invalidate(*area);
@@ -226,7 +226,8 @@ class Window {
   }
 
   void Pace(UINT periodMs) {
-    if (periodMs == timerMs_ || window_ == nullptr) return;
+    // After the session's end the controller has stopped for good.
+    if (periodMs == timerMs_ || window_ == nullptr || stopped_) return;
     timerMs_ = periodMs;
     SetTimer(window_, kTimerId, periodMs, nullptr);
   }
