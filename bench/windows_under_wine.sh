@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows simulator under Wine beside the native one (build both with
 # ./dev windows first; needs Xvfb and xdotool).
-#  1. Headless speed: wall time of one script, 10 minutes of controller time on
-#     the main page, natively and under Wine (best of three each), and the ratio.
+#  1. Headless speed, natively and under Wine (best of three runs each): the
+#     start (program, import, first page, save at the close) from a script of
+#     one second, and 10 minutes of controller time on the main page from the
+#     difference to a script of 10 minutes; each with the Wine/native ratio.
 #  2. The idle window on the main page under Wine: CPU share of the simulator,
 #     and of every process of its Wine prefix together (the Wine server delivers
 #     the window's timer, so its time belongs to the idle cost too).
@@ -16,23 +18,29 @@ trap 'kill "${sim:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 wine_run=("$(dirname "$0")/../cmake/wine-run" "$work/wine")
 exe="$windows/bin/ZK Simulator.exe"
 
-printf 'wait 1000\npress 200 240\nrelease 200 240\nwait 600000\nclose\n' >"$work/script"
+printf 'wait 500\npress 200 240\nrelease 200 240\nwait 500\nclose\n' >"$work/short"
+printf 'wait 500\npress 200 240\nrelease 200 240\nwait 600500\nclose\n' >"$work/long"
 best() {
-  local best_ms= start ms run
+  local script=$1 best_ms= start ms run
+  shift
   for run in 1 2 3; do
     rm -rf "$work/data"
     start=$(date +%s%N)
-    "$@" --headless --data-dir "$work/data" --script "$work/script" >/dev/null 2>&1
+    "$@" --headless --data-dir "$work/data" --script "$work/$script" >/dev/null 2>&1
     ms=$((($(date +%s%N) - start) / 1000000))
     if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
   done
   echo "$best_ms"
 }
 "${wine_run[@]}" "$exe" --help >/dev/null 2>&1  # makes the prefix, not timed
-native_ms=$(best "$native/bin/zk-simulator")
-wine_ms=$(best "${wine_run[@]}" "$exe")
-awk -v n="$native_ms" -v w="$wine_ms" 'BEGIN {
-  printf "headless, 10 min of controller time: native %d ms, Windows under Wine %d ms, ratio %.2f\n", n, w, w / n }'
+native_short=$(best short "$native/bin/zk-simulator")
+native_long=$(best long "$native/bin/zk-simulator")
+wine_short=$(best short "${wine_run[@]}" "$exe")
+wine_long=$(best long "${wine_run[@]}" "$exe")
+awk -v ns="$native_short" -v nl="$native_long" -v ws="$wine_short" -v wl="$wine_long" 'BEGIN {
+  printf "headless start: native %d ms, Windows under Wine %d ms, ratio %.1f\n", ns, ws, ws / ns
+  printf "headless, 10 min of controller time: native %d ms, Windows under Wine %d ms, ratio %.1f\n",
+    nl - ns, wl - ws, (wl - ws) / (nl > ns ? nl - ns : 1) }'
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
