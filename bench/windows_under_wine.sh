@@ -21,9 +21,9 @@ exe="$windows/bin/ZK Simulator.exe"
 printf 'wait 500\npress 200 240\nrelease 200 240\nwait 500\nclose\n' >"$work/short"
 printf 'wait 500\npress 200 240\nrelease 200 240\nwait 600500\nclose\n' >"$work/long"
 best() {
-  local script=$1 best_ms= start ms run
+  local script=$1 best_ms='' start ms
   shift
-  for run in 1 2 3; do
+  for _ in 1 2 3; do
     rm -rf "$work/data"
     start=$(date +%s%N)
     "$@" --headless --data-dir "$work/data" --script "$work/$script" >/dev/null 2>&1
@@ -45,7 +45,8 @@ awk -v ns="$native_short" -v nl="$native_long" -v ws="$wine_short" -v wl="$wine_
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 prefix="$work/wine-window"
 ZK_WINE_DISPLAY=$DISPLAY "$(dirname "$0")/../cmake/wine-run" "$prefix" "$exe" \
   --data-dir "$work/window" 2>/dev/null &
