@@ -12,6 +12,10 @@ foreach(run "1;close" "2;session")
                    $<TARGET_FILE:zk-simulator> ${ZK_WINE_RUN} ${CMAKE_BINARY_DIR}/wine-window-${zoom})
 endforeach()
 
+add_test(NAME WineHeadless.SecondCopyOnAFolderStopsAndOneOnAnotherRuns
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_second_instance_test.sh
+                 $<TARGET_FILE:zk-simulator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+
 # Needs the native simulator; ./dev windows builds it and names it here.
 set(ZK_HOST_SIMULATOR "" CACHE FILEPATH "zk-simulator built for the build machine")
 if(EXISTS "${ZK_HOST_SIMULATOR}")
