@@ -51,7 +51,7 @@ prefix="$work/wine-window"
 ZK_WINE_DISPLAY=$DISPLAY "$(dirname "$0")/../cmake/wine-run" "$prefix" "$exe" \
   --data-dir "$work/window" 2>/dev/null &
 sim=$!
-window=$(xdotool search --sync --name '^ZK Simulator$' | head -1)
+window=$(xdotool search --sync --onlyvisible --name '^ZK Simulator$' | head -1)
 sleep 3  # start-up and the first import are not idle time
 xdotool mousemove --window "$window" 200 240 click 1  # the start page leads to the main page
 sleep 2

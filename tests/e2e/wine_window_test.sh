@@ -46,9 +46,11 @@ convert "$work/main.png" -sample "$((zoom * 100))%" -depth 8 "rgb:$work/main.rgb
 "${wine_run[@]}" "$simulator" --data-dir "$work/data" --zoom "$zoom" \
   2>"$work/simulator-errors.txt" &
 sim=$!
+# Shown windows only: the window exists at the system's default size before
+# it is placed and shown.
 window=
 for _ in $(seq 600); do
-  window=$(xdotool search --name '^ZK Simulator$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^ZK Simulator$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   kill -0 "$sim" 2>/dev/null || fail "the simulator ended before its window opened"
   sleep 0.1
 done
