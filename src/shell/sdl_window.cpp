@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "shell/simulator.h"
 #include "shell/window_canvas.h"
@@ -45,7 +46,8 @@ class Window {
   Window(WindowHost& host, Simulator& simulator, const std::filesystem::path& programFolder)
       : host_(host),
         simulator_(simulator),
-        canvas_(LoadWindowPictures(PictureFolders(programFolder))) {}
+        pictureFolders_(PictureFolders(programFolder)),
+        canvas_(LoadWindowPictures(pictureFolders_)) {}
   ~Window() {
     if (canvasSurface_ != nullptr) SDL_FreeSurface(canvasSurface_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -57,6 +59,7 @@ class Window {
     window_ = SDL_CreateWindow("ZK Simulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                WindowCanvas::kWidth, WindowCanvas::kHeight, 0);
     if (window_ == nullptr) return false;
+    SetIcon();
     canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
         canvas_.Pixels().data(), WindowCanvas::kWidth, WindowCanvas::kHeight, 32,
         WindowCanvas::kWidth * 4, SDL_PIXELFORMAT_RGB888);
@@ -134,6 +137,18 @@ class Window {
     }
   }
 
+  // The program's icon, found beside the window pictures; without it the
+  // window keeps the system's.
+  void SetIcon() {
+    for (const std::filesystem::path& folder : pictureFolders_) {
+      SDL_Surface* icon = SDL_LoadBMP((folder / "ZK Simulator icon.bmp").c_str());
+      if (icon == nullptr) continue;
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+      return;
+    }
+  }
+
   void PaintAll() {
     host_.fullRepaint = false;
     Paint({0, 0, WindowCanvas::kWidth, WindowCanvas::kHeight});
@@ -153,6 +168,7 @@ class Window {
 
   WindowHost& host_;
   Simulator& simulator_;
+  std::vector<std::filesystem::path> pictureFolders_;
   WindowCanvas canvas_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvasSurface_ = nullptr;
