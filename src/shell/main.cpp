@@ -102,7 +102,12 @@ int main(int argc, char** argv) {
   const zk::Paths paths = zk::DefaultPaths(dataDir);
   // A real DI-1's transport keeps a writer thread: only made when it is used.
   std::optional<zk::HidapiTransport> usbRadio;
-  zk::HidTransport* radio = layout ? &layout->Di1() : &usbRadio.emplace();
+  zk::HidTransport* radio = nullptr;
+  if (layout) {
+    radio = &layout->Di1();
+  } else {
+    radio = &usbRadio.emplace();
+  }
   return headless ? RunHeadless(paths, script, radio, layout.get())
                   : zk::RunWindow(paths, zk::ProgramFolder(), radio, layout.get());
 }

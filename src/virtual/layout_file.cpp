@@ -394,7 +394,7 @@ std::optional<LayoutSpec> ParseLayout(std::string_view text, std::string_view fi
   json document;
   try {
     document = json::parse(text, std::ref(repeated));
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number beyond any range
     // The library's text leads with its own error id.
     std::string what = e.what();
     const std::size_t start = what.find("] ");

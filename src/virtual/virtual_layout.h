@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "radio/hid_transport.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_di1.h"
 #include "virtual/virtual_world.h"
@@ -20,7 +19,7 @@ class VirtualLayout {
   VirtualLayout(const VirtualLayout&) = delete;
   VirtualLayout& operator=(const VirtualLayout&) = delete;
 
-  HidTransport& Di1() { return di1_; }
+  VirtualDi1& Di1() { return di1_; }
   VirtualWorld& World() { return world_; }
 
   // Runs once before each of the controller's main-loop passes. The world's
