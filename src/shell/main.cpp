@@ -3,14 +3,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/hid_transport_hidapi.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "shell/headless.h"
+#include "shell/layout_option.h"
 #include "shell/sdl_window.h"
 #include "shell/simulator.h"
 #include "shell/window_canvas.h"
+#include "virtual/layout_file.h"
+#include "virtual/virtual_layout.h"
 
 namespace {
 
@@ -19,14 +25,17 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--data-dir DIR]\n"
-      "       zk-simulator --headless --script FILE [--data-dir DIR]\n"
+      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR]\n"
+      "       zk-simulator --headless --script FILE [--layout FILE|demo] [--data-dir DIR]\n"
+      "  --layout FILE    run on the virtual layout in FILE (demo: the one shipped) instead of\n"
+      "                   a DI-1 plugged into USB\n"
       "  --data-dir DIR   keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
       "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio) {
+int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio,
+                zk::VirtualLayout* layout) {
   std::ifstream file;
   const bool fromStdin = std::strcmp(scriptName, "-") == 0;
   if (!fromStdin) {
@@ -38,10 +47,22 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder, radio);
+  zk::Simulator simulator(host, paths, programFolder, radio, layout);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
+}
+
+// The layout `--layout` names, read and checked before anything starts.
+std::unique_ptr<zk::VirtualLayout> LoadLayout(const char* argument) {
+  const std::filesystem::path file = zk::FindLayoutFile(argument, zk::ProgramFolder());
+  std::string error;
+  const std::optional<zk::LayoutSpec> layout = zk::ReadLayoutFile(file, error);
+  if (!layout) {
+    std::fprintf(stderr, "zk-simulator: %s\n", error.c_str());
+    return nullptr;
+  }
+  return std::make_unique<zk::VirtualLayout>(*layout);
 }
 
 }  // namespace
@@ -49,6 +70,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
 int main(int argc, char** argv) {
   const char* dataDir = nullptr;
   const char* script = nullptr;
+  const char* layoutName = nullptr;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -56,6 +78,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
       script = argv[++i];
+    } else if (std::strcmp(argv[i], "--layout") == 0 && hasValue && layoutName == nullptr) {
+      layoutName = argv[++i];
     } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
       dataDir = argv[++i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
@@ -70,8 +94,20 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kUsageError;
   }
+  std::unique_ptr<zk::VirtualLayout> layout;
+  if (layoutName != nullptr) {
+    layout = LoadLayout(layoutName);
+    if (!layout) return kUsageError;
+  }
   const zk::Paths paths = zk::DefaultPaths(dataDir);
-  zk::HidapiTransport usbRadio;
-  return headless ? RunHeadless(paths, script, &usbRadio)
-                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio);
+  // A real DI-1's transport keeps a writer thread: only made when it is used.
+  std::optional<zk::HidapiTransport> usbRadio;
+  zk::HidTransport* radio = nullptr;
+  if (layout) {
+    radio = &layout->Di1();
+  } else {
+    radio = &usbRadio.emplace();
+  }
+  return headless ? RunHeadless(paths, script, radio, layout.get())
+                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, layout.get());
 }

@@ -4,10 +4,13 @@
 
 #include "platform/paths.h"
 #include "radio/hid_transport.h"
+#include "virtual/virtual_layout.h"
 
 namespace zk {
 
-// The simulator in its window until the user closes it; returns the exit status.
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio);
+// The simulator in its window until the user closes it; returns the exit
+// status. `radio` and `layout` as the Simulator takes them.
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
+              VirtualLayout* layout);
 
 }  // namespace zk

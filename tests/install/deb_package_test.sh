@@ -39,6 +39,9 @@ done
   for file in "$build"/bin/resources/*; do
     echo "./usr/share/zk-simulator/resources/${file##*/}"
   done
+  for file in "$build"/bin/virtual-layouts/*; do
+    echo "./usr/share/zk-simulator/virtual-layouts/${file##*/}"
+  done
 } | LC_ALL=C sort >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort >"$work/packed"
 diff -u "$work/expected" "$work/packed" || fail "the package's files differ from the expected ones"
