@@ -824,9 +824,16 @@ void ProductControl::UnlinkAnswerStep() {
   selected->SlotStatus &= static_cast<std::uint16_t>(~(kSlotBusy | kSlotBadPassword));
   nakReceived_ = false;
   connectLead_ = selected;
+  bool selectedAsked = false;
   for (ProductAddress address : Reported()) {
-    if (LocomotiveSlot* slot = LocomotiveSlotFind(address)) TakeControl(*slot, true);
+    LocomotiveSlot* slot = LocomotiveSlotFind(address);
+    if (slot == nullptr) continue;
+    TakeControl(*slot, true);
+    selectedAsked |= slot == selected;
   }
+  // When the link that failed was this controller's own, the locomotive
+  // reported none; it is taken all the same, or nothing would be waited for.
+  if (!selectedAsked) TakeControl(*selected, true);
   UnlinkLocal();
   ControlSequence = CONTROL_WAIT_LEAD;
 }

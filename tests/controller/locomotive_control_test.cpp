@@ -3,6 +3,7 @@
 // driven through the controller's calls as the locomotive pages make them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ constexpr std::uint32_t kSecondController = 0x12345679;
 constexpr std::uint32_t kBigBoy = 0x00AB0001;
 constexpr std::uint32_t kDoodlebug = 0x00AB0002;
 constexpr std::uint32_t kPacific = 0x00AB0003;
+constexpr std::uint32_t kMogul = 0x00AB0004;
 constexpr std::uint32_t kAbsent = 0x00AB00FF;
 
 // A locomotive that keeps every command it carried out.
@@ -100,9 +102,26 @@ class LocomotiveControlTest : public test::ControllerFixture {
     return node->Controller;
   }
   Controller& First() {
-    if (first_ == nullptr)
+    if (first_ == nullptr) {
       first_ = &AddController({host_, guard_, storage_, disk_}, kFirstController);
+    }
     return *first_;
+  }
+  // A finger on the centre of a button of the page's layout, pressed and
+  // let go, with the world running on.
+  void TapOn(Controller& c, const char* layout, int record) {
+    c_ = &c;
+    const Widget w = Record(layout, record);
+    TouchInput& t = c.Touch;
+    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(w.x + w.width / 2);
+    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(w.y + w.height / 2);
+    t.TouchState = 0;
+    t.TouchPending = 1;
+    world_.Step();
+    t.TouchState = 1;
+    t.TouchPending = 1;
+    world_.Step();
+    Run(210);
   }
   RecordingLocomotive& AddLocomotive(const ProductSpec& spec) {
     specs_.push_back(spec);
@@ -398,6 +417,67 @@ TEST_F(LocomotiveControlTest, ARestartedLocomotiveIsRetakenAndGetsItsStateBack) 
 
   Turn(c, 520, 300);
   EXPECT_EQ(loco.Speed(), 520);
+}
+
+// A linked follower that stays silent: the controller asks whether to
+// unlink, and "Yes" takes the selected locomotive alone and dissolves the
+// link, whether the locomotive reported the link or only this controller
+// held it.
+TEST_F(LocomotiveControlTest, AFollowerThatNeverAnswersLeadsToTheUnlinkQuestion) {
+  constexpr const char* kQuestion = "At least one linked locomotive did not respond. Unlink?";
+  RecordingLocomotive& bigBoy = AddLocomotive(Locomotive(kBigBoy, "Big Boy 4014", "VD-3S"));
+  RecordingLocomotive& doodlebug = AddLocomotive(Locomotive(kDoodlebug, "Doodlebug", "VD-2"));
+  RecordingLocomotive& pacific = AddLocomotive(Locomotive(kPacific, "Pacific 231", "VD-4S-G"));
+  RecordingLocomotive& mogul = AddLocomotive(Locomotive(kMogul, "Mogul 2-6-0", "VD-3"));
+  Controller& c = First();
+
+  // A link both locomotives know, whose follower then goes out of reach.
+  ASSERT_TRUE(TakeControl(c, kBigBoy));
+  c.Control.StartLink();
+  for (std::uint32_t address : {kBigBoy, kDoodlebug}) {
+    Pick(c, address);
+    Run(20);
+  }
+  c.Control.FinishLink();
+  LocomotiveSlot& reported = *c.Control.LocomotiveSlotFind(kBigBoy);
+  ASSERT_TRUE(RunUntil([&] { return (reported.SlotStatus & kSlotControlTaken) != 0; }));
+  reported.SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);
+  doodlebug.SetChannel(ControllerChannel + 1);
+  c.Pages.RequestedPage = kPageStart;
+  c.Control.LeaveLocomotivePages();
+
+  // A link only this controller holds; the locomotives know of none.
+  LocomotiveSlot& own = *c.Control.LocomotiveSlotAdd(RecordOf(SpecOf(kPacific)));
+  c.Control.LocomotiveSlotAdd(RecordOf(SpecOf(kMogul)));
+  c.Control.LinkSet(kPacific, kPacific, kMogul);
+  c.Control.LinkSet(kMogul, kPacific, 0);
+  mogul.SetChannel(ControllerChannel + 1);
+
+  struct Case {
+    LocomotiveSlot* lead;
+    const RecordingLocomotive* locomotive;
+    std::uint32_t silent;
+  };
+  for (const Case& t : {Case{&reported, &bigBoy, kDoodlebug}, Case{&own, &pacific, kMogul}}) {
+    SCOPED_TRACE(t.lead->SlotAddress);
+    c.Control.PickLocomotive(*t.lead);
+    ASSERT_TRUE(RunUntil([&] { return Showing(c, kQuestion); }));
+    TapOn(c, "KE PageInformation", 2);  // "Yes"
+    ASSERT_TRUE(RunUntil([&] { return (t.lead->SlotStatus & kSlotControlTaken) != 0; }));
+    t.lead->SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);
+    EXPECT_EQ(c.Control.SelectedLocomotive, t.lead);
+    EXPECT_EQ(c.Control.LinkSize(*t.lead), 0);
+    EXPECT_EQ(c.Control.LocomotiveSlotFind(t.silent), nullptr);
+    EXPECT_EQ(t.locomotive->Controller(), kFirstController);
+    EXPECT_TRUE(t.locomotive->Link().empty());
+    const auto unlinkRequest = [](const RecordingLocomotive::Done& d) {
+      return d.code == COMMAND_TAKE_CONTROL && d.data.size() == 19 && d.data[17] == 1;
+    };
+    EXPECT_TRUE(std::ranges::any_of(t.locomotive->done, unlinkRequest));
+    c.Pages.RequestedPage = kPageStart;
+    c.Control.LeaveLocomotivePages();
+    Run(200);
+  }
 }
 
 // A take control the full radio queue refuses ends in the sequence's own
