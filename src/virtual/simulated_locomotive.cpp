@@ -63,8 +63,7 @@ std::string SimulatedLocomotive::RefusedSetting(const ProductSpec& spec) {
   const auto refused = [](const std::map<std::string, std::int64_t>& given,
                           std::span<const struct Setting> known, const char* group) -> std::string {
     for (const auto& [name, value] : given) {
-      const auto it =
-          std::ranges::find_if(known, [&](const struct Setting& s) { return name == s.name; });
+      const auto it = std::ranges::find(known, std::string_view(name), &Setting::name);
       if (it == known.end() || value < 0 || value > it->maximum) {
         return std::string(group) + "." + name;
       }
