@@ -198,8 +198,10 @@ bool Controller::WritesInFlight() const {
 void Controller::GoHome() {
   if (OperationBusy != 0) return;
   if (SystemMode != kModeNormal && Pages.RequestedPage == kPageCharging) return;
-  if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
+  // The page being left sees where the user goes, so that leaving the
+  // locomotive pages for home lets the selected locomotive go.
   Pages.RequestedPage = kPageMain;
+  if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
 }
 
 void Controller::ShowMessage(const char* text, PageId returnPage) {

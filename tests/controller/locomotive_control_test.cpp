@@ -257,6 +257,22 @@ TEST_F(LocomotiveControlTest, TakesControlDrivesKeepsAndLetsAnIdleLocomotiveGo) 
   EXPECT_EQ(loco.Speed(), 0);
 }
 
+// The home button from a page of the locomotive group lets the locomotive
+// go; moving within the group keeps it.
+TEST_F(LocomotiveControlTest, HomeFromALocomotivePageLetsTheLocomotiveGo) {
+  AddLocomotive(Locomotive(kBigBoy, "Big Boy 4014", "VD-3S"));
+  Controller& c = First();
+  ASSERT_TRUE(TakeControl(c, kBigBoy));
+  c.Pages.RequestedPage = kPageKeyboardNumeric;
+  c.Control.LeaveLocomotivePages();
+  Run(200);
+  ASSERT_EQ(c.Pages.CurrentPage, kPageKeyboardNumeric);
+  EXPECT_NE(c.Control.SelectedLocomotive, nullptr);
+  c.GoHome();
+  EXPECT_EQ(c.Control.SelectedLocomotive, nullptr);
+  EXPECT_EQ(c.KnobTarget, nullptr);
+}
+
 TEST_F(LocomotiveControlTest, RefusalsEndWithTheirMessage) {
   struct Case {
     const char* password;  // the one the controller knows
