@@ -132,6 +132,8 @@ class Controller final : private ControllerPanel {
   // What the parts below the pages ask of the screen.
   void ShowMessage(const char* text, PageId returnPage) override;
   void RequestPage(PageId page) override;
+  void AskYesNo(const char* question, PageId returnPage) override;
+  PanelAnswer TakeAnswer() override;
 
   void ControllerStart();
   bool PageResourcesPresent() const;
@@ -193,6 +195,8 @@ class Controller final : private ControllerPanel {
   ProductSide productSide_{*this};
   BacklightSlider backlight_{Configuration};
   BusyHold updateBusy_;
+  // The question the parts below the pages asked last.
+  DialogTicket panelQuestion_{};
   bool touchThisPass_ = false;
   std::int32_t* lastKnobTarget_ = nullptr;
   std::uint16_t lastKnobValue_ = 0;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "products/product_list.h"
+#include "virtual/simulated_locomotive.h"
 
 namespace zk {
 
@@ -252,6 +253,13 @@ ProductSpec Product(const json& value, const std::string& path) {
   }
   if (const json* readings = Optional(value, "readings")) {
     product.readings = Status(*readings, Member(path, "readings"));
+  }
+  // A locomotive knows its own faults and readings and their ranges.
+  if (product.kind == PRODUCT_LOCOMOTIVE) {
+    if (const std::string refused = SimulatedLocomotive::RefusedSetting(product);
+        !refused.empty()) {
+      throw Refusal(Member(path, refused), "not a locomotive's, or out of its range");
+    }
   }
   return product;
 }

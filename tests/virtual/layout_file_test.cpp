@@ -84,7 +84,7 @@ TEST(LayoutFile, EveryFieldReachesTheSpecAndTheAir) {
        "password": "1234", "picture": "KE Loco", "capabilities": 3,
        "files": [{"name": "Whistle", "type": "Sound", "version": "1.2", "hex": "0aFF"},
                  {"name": "Chuff", "size": 3}],
-       "faults": {"motorOverload": 1}, "readings": {"voltage": 80}},
+       "faults": {"faultWord": 1}, "readings": {"voltage": 80}},
       {"kind": 6, "model": "QN-1", "address": 11206658, "name": "Command Station"}
     ]})";
   std::string error;
@@ -107,7 +107,7 @@ TEST(LayoutFile, EveryFieldReachesTheSpecAndTheAir) {
   EXPECT_EQ(shay.files[0].data, (std::vector<std::uint8_t>{0x0A, 0xFF}));
   EXPECT_EQ(shay.files[1].version, "1");
   EXPECT_EQ(shay.files[1].data.size(), 3u);
-  EXPECT_EQ(shay.faults.at("motorOverload"), 1);
+  EXPECT_EQ(shay.faults.at("faultWord"), 1);
   EXPECT_EQ(shay.readings.at("voltage"), 80);
   EXPECT_TRUE(layout->products[1].password.empty());
 
@@ -239,10 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "products[0].files[0].size: 4194305 is out of range (0 to 4194304)"},
         BadFile{"long version", Files(R"({"name": "Bell", "version": "1.23456"})"),
                 "products[0].files[0].version: must be 0 to 6 characters long, not 7"},
-        BadFile{"fault beyond 16 bits", OneProduct({{"faults", R"({"motorOverload": 65536})"}}),
-                "products[0].faults.motorOverload: 65536 is out of range (0 to 65535)"},
+        BadFile{"fault beyond 16 bits", OneProduct({{"faults", R"({"faultWord": 65536})"}}),
+                "products[0].faults.faultWord: 65536 is out of range (0 to 65535)"},
         BadFile{"readings as a list", OneProduct({{"readings", R"([80])"}}),
-                "products[0].readings: must be an object"}),
+                "products[0].readings: must be an object"},
+        BadFile{"a reading locomotives do not have", OneProduct({{"readings", R"({"rpm": 3})"}}),
+                "products[0].readings.rpm: not a locomotive's, or out of its range"},
+        BadFile{"volume beyond the locomotive's range",
+                OneProduct({{"readings", R"({"volume": 101})"}}),
+                "products[0].readings.volume: not a locomotive's, or out of its range"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) {
