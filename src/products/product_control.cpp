@@ -9,5 +9,7 @@ void ProductControl::FreeLocomotiveSlot(ProductAddress) {}
 void ProductControl::LeaveLocomotivePages() {}
 void ProductControl::ReleasePingRegistrations() {}
 void ProductControl::ReleaseAll() {}
+void ProductControl::ProductTakenOver(ProductAddress) {}
+void ProductControl::RemoteStopAll(std::uint8_t) {}
 
 }  // namespace zk

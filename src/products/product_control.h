@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "products/product_list.h"
 
 namespace zk {
@@ -19,6 +21,10 @@ class ProductControl {
   // "Release All" on the main page, and the tools page's cleared active list.
   void ReleasePingRegistrations();
   void ReleaseAll();
+  // Another controller has taken this product over (its RELEASE_CONTROL).
+  void ProductTakenOver(ProductAddress address);
+  // Another controller's stop all: 1 power off, 0 zero speed.
+  void RemoteStopAll(std::uint8_t stopType);
 };
 
 }  // namespace zk

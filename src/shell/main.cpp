@@ -7,6 +7,7 @@
 #include "platform/hid_transport_hidapi.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/radio_log_file.h"
 #include "shell/headless.h"
 #include "shell/sdl_window.h"
 #include "shell/simulator.h"
@@ -19,14 +20,16 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--data-dir DIR]\n"
-      "       zk-simulator --headless --script FILE [--data-dir DIR]\n"
-      "  --data-dir DIR   keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
-      "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
+      "usage: zk-simulator [--data-dir DIR] [--radio-log FILE]\n"
+      "       zk-simulator --headless --script FILE [--data-dir DIR] [--radio-log FILE]\n"
+      "  --data-dir DIR    keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
+      "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
+      "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n",
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio) {
+int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio,
+                zk::RadioPacketLog* radioLog) {
   std::ifstream file;
   const bool fromStdin = std::strcmp(scriptName, "-") == 0;
   if (!fromStdin) {
@@ -38,7 +41,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder, radio);
+  zk::Simulator simulator(host, paths, programFolder, radio, radioLog);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
@@ -49,6 +52,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
 int main(int argc, char** argv) {
   const char* dataDir = nullptr;
   const char* script = nullptr;
+  const char* radioLogName = nullptr;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
       script = argv[++i];
     } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
       dataDir = argv[++i];
+    } else if (std::strcmp(argv[i], "--radio-log") == 0 && hasValue) {
+      radioLogName = argv[++i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
       return 0;
@@ -70,8 +76,14 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kUsageError;
   }
+  zk::RadioLogFile radioLog;
+  if (radioLogName != nullptr && !radioLog.Open(radioLogName)) {
+    std::fprintf(stderr, "zk-simulator: cannot write the radio log %s\n", radioLogName);
+    return kUsageError;
+  }
+  zk::RadioPacketLog* log = radioLogName != nullptr ? &radioLog : nullptr;
   const zk::Paths paths = zk::DefaultPaths(dataDir);
   zk::HidapiTransport usbRadio;
-  return headless ? RunHeadless(paths, script, &usbRadio)
-                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio);
+  return headless ? RunHeadless(paths, script, &usbRadio, log)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio, log);
 }

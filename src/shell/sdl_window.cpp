@@ -161,7 +161,8 @@ class Window {
 
 }  // namespace
 
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio) {
+int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
+              RadioPacketLog* radioLog) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -172,7 +173,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, Hi
   int status = 0;
   {
     WindowHost host;
-    Simulator simulator(host, paths, programFolder, radio);
+    Simulator simulator(host, paths, programFolder, radio, radioLog);
     Window window(host, simulator, programFolder);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());

@@ -27,9 +27,10 @@ class Simulator {
   static constexpr int kRepaintMs = 50;
 
   // `programFolder` is where the program's own resources are looked for;
-  // `radio` is the DI-1's HID device (null: no radio interface).
+  // `radio` is the DI-1's HID device (null: no radio interface); `radioLog`
+  // hears every packet to and from it (null: none is logged).
   Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-            HidTransport* radio);
+            HidTransport* radio, RadioPacketLog* radioLog = nullptr);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
