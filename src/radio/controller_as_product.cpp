@@ -88,6 +88,7 @@ void ControllerAsProduct::SetRfChannel(const RfIncomingCommand& command, RfEngin
   // which must still go out on the channel the sender is listening on.
   engine.ArmChannelSwitch(command.address, channel);
   if (channel != ControllerChannel) {
+    // The longer delay of an answered search is for the switch that follows it.
     engine.ScheduleChannelRestore(restoreDelayMs_);
     restoreDelayMs_ = kRestoreDelayMs;
   }
