@@ -71,8 +71,6 @@ class ControllerAsProduct {
   // Adds the nine rows; false when the table refused one.
   bool Register(IncomingCommandTable& table);
 
-  bool SearchSuppressed() const { return suppressSearch_; }
-
  private:
   void SetRfChannel(const RfIncomingCommand& command, RfEngine& engine);
   void ReleaseControl(const RfIncomingCommand& command, RfEngine& engine);

@@ -1,5 +1,6 @@
 #include "radio/radio_packet_log.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -24,12 +25,12 @@ std::size_t OffsetIn(std::span<const std::uint8_t> whole, std::span<const std::u
 
 std::string_view RadioLogFormatter::Format(const RadioLogPacket& packet) {
   const std::size_t shown = ShownBytes(packet);
-  int n =
+  const int n =
       std::snprintf(line_.data(), line_.size(), "%" PRIu64 " %s %08x %08x %u %zu ", packet.timeMs,
                     packet.direction == RadioDirection::Sent ? "TX" : "RX",
                     static_cast<unsigned>(packet.source), static_cast<unsigned>(packet.destination),
                     static_cast<unsigned>(packet.sequence), packet.payload.size());
-  std::size_t at = static_cast<std::size_t>(n);
+  std::size_t at = n > 0 ? std::min(static_cast<std::size_t>(n), line_.size() - 1) : 0;
   constexpr char kHex[] = "0123456789abcdef";
   const auto put = [&](char c) {
     if (at + 1 < line_.size()) line_[at++] = c;

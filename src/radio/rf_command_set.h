@@ -29,8 +29,6 @@ struct RfPayload {
   std::uint8_t marker = 0;  // COMMAND_ACKNOWLEDGE_OK or _FAIL, for a reply
   std::uint8_t command = 0;
   std::span<const std::uint8_t> data;
-
-  bool Ack() const { return reply && marker == COMMAND_ACKNOWLEDGE_OK; }
 };
 // Nothing for a payload too short to hold its marker and code.
 std::optional<RfPayload> ReadRfPayload(std::span<const std::uint8_t> payload);
