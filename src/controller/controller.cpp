@@ -81,13 +81,16 @@ Controller::Controller(ControllerServices services)
               .Control = Control,
               .Selection = Selection,
               .Devices = Devices,
-              .Transfers = Transfers},
+              .Transfers = Transfers,
+              .BeingLoaded = BeingLoaded},
       host_(services.host),
       services_(services) {
   if (services.hidTransport != nullptr) {
     Radio.emplace(*services.hidTransport, host_, RadioHandlers, Timers);
+    Radio->Usb.SetPacketLog(services.radioLog);
   }
   RadioHandlers.Replies.Register(kRfLocomotive, Control);
+  AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.
   AllPages.Dialogs.SetSliderTarget(kSliderBacklight, backlight_);

@@ -4,21 +4,13 @@
 
 #include "core/bytes.h"
 #include "products/product_control.h"
+#include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
 
 namespace zk {
 
 namespace {
 
-// NAK reasons a locomotive gives.
-constexpr std::uint8_t kNakNotControllingDevice = 0;
-constexpr std::uint8_t kNakLostController = 1;
-constexpr std::uint8_t kNakStorageBusy = 7;
-constexpr std::uint8_t kNakBadPassword = 10;
-constexpr std::uint8_t kNakBadLink = 11;
-constexpr std::uint8_t kNakBusy = 13;
-
-constexpr std::uint8_t kItemLink = 4;
 constexpr std::size_t kFullPingReply = 8;
 constexpr std::size_t kFullTakeControlReply = 14;
 
@@ -74,7 +66,7 @@ void ProductControl::PingReply(LocomotiveSlot& slot, const ReplyData& data, bool
   if (!ack) {
     // The locomotive restarted and lost us: take it again and give it back
     // our idea of its state.
-    if (data.size() >= 1 && data[0] == kNakLostController) {
+    if (data.size() >= 1 && data[0] == kNakFailReset) {
       slot.PushState = 1;
       TakeControl(slot, false);
     }
@@ -101,7 +93,7 @@ void ProductControl::TakeControlReply(LocomotiveSlot& slot, const ReplyData& dat
   nakReceived_ = true;
   switch (data[0]) {
     case kNakStorageBusy:
-    case kNakBusy:
+    case kNakLocomotiveBusy:
       slot.SlotStatus |= kSlotBusy;
       break;
     case kNakBadPassword:
@@ -153,7 +145,7 @@ void ProductControl::TakeControlAccepted(LocomotiveSlot& slot, const ReplyData& 
 }
 
 void ProductControl::GetDataReply(const ReplyData& data) {
-  if (data[0] != kItemLink) return;
+  if (data[0] != kLocoGetLink) return;
   const std::uint8_t count = data[2];
   if (count > kMaxLinkMembers) return;
   ReportedLink.linked = data[1];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
 
 namespace zk {
@@ -18,18 +19,8 @@ constexpr int kKeyFunctionBase = 40;
 constexpr int kKeyDirection = 80;
 constexpr int kKeySpeed = 120;
 
-// SET_DATA items.
-constexpr std::uint8_t kItemFullState = 0;
-constexpr std::uint8_t kItemFunction = 1;
-constexpr std::uint8_t kItemDirection = 2;
-constexpr std::uint8_t kItemSpeed = 3;
-constexpr std::uint8_t kItemUserLoad = 5;
-// GET_DATA item of the link a locomotive belongs to.
-constexpr std::uint8_t kItemLink = 4;
-
 constexpr std::int32_t kIdleReleaseMs = 10000;
 constexpr std::int32_t kIdleTickMs = 100;
-constexpr std::uint8_t kUnlinkRequest = 1;
 
 // Pages of the locomotive group, and the dialogs they open: going to one of
 // them keeps the selected locomotive.
@@ -181,61 +172,55 @@ int ProductControl::Queue(LocomotiveSlot& slot, std::uint8_t command,
 // waiting for ever.
 void ProductControl::TakeControl(LocomotiveSlot& slot, bool unlinkRequest) {
   slot.TakeControlPending = 1;
-  std::array<std::uint8_t, 18 + 5 * (kMaxLinkMembers + 1)> data{};
-  std::size_t length = 18;
-  if (radio_) PutU32(data, 0, radio_->Usb.ControllerAddress());
-  CopyText(std::span(reinterpret_cast<char*>(&data[4]), 13), slot.SlotPassword.data());
+  const std::uint32_t controller = radio_ ? radio_->Usb.ControllerAddress() : 0;
+  const char* password = slot.SlotPassword.data();
+  RfCommandData data;
   if (unlinkRequest) {
-    data[17] = kUnlinkRequest;
-    length = 19;
+    data = LocomotiveUnlinkTakeControlData(controller, password);
   } else {
     Members members{};
     const std::size_t n = LinkSize(slot) == 0 ? 0 : LinkMembers(slot, members);
-    data[17] = static_cast<std::uint8_t>(n);
+    std::array<LinkMember, kMaxLinkMembers + 1> link{};
     for (std::size_t i = 0; i < n; ++i) {
-      PutU32(data, length, members[i]->SlotAddress);
-      data[length + 4] = members[i]->ControlHandle;
-      length += 5;
+      link[i] = LinkMember{members[i]->SlotAddress, members[i]->ControlHandle};
     }
+    data = LocomotiveTakeControlData(controller, password, std::span(link).first(n));
   }
-  if (Queue(slot, COMMAND_TAKE_CONTROL, std::span(data).first(length), false, false, 0) == 0) {
+  if (Queue(slot, COMMAND_TAKE_CONTROL, data.Bytes(), false, false, 0) == 0) {
     slot.TakeControlPending = 0;
     slot.Responding = 0;
   }
 }
 
 void ProductControl::SendSpeed(LocomotiveSlot& slot) {
-  std::array<std::uint8_t, 4> data{slot.ControlHandle, kItemSpeed};
-  PutU16(data, 2, static_cast<std::uint16_t>(slot.Speed));
-  Queue(slot, COMMAND_SET_DATA, data, true, true, kKeySpeed);
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetSpeed);
+  data.U16(static_cast<std::uint16_t>(slot.Speed));
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeySpeed);
 }
 
 void ProductControl::SendDirection(LocomotiveSlot& slot) {
-  const std::array<std::uint8_t, 4> data{slot.ControlHandle, kItemDirection, 0,
-                                         static_cast<std::uint8_t>(slot.Direction & 1)};
-  Queue(slot, COMMAND_SET_DATA, data, true, true, kKeyDirection);
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetDirection);
+  data.U8(0).U8(static_cast<std::uint8_t>(slot.Direction & 1));
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyDirection);
 }
 
 void ProductControl::SendFunction(LocomotiveSlot& slot, int n) {
   if (n < 0 || n > 15) return;
-  const std::uint8_t on = (slot.Functions >> n) & 1;
-  const std::array<std::uint8_t, 4> data{slot.ControlHandle, kItemFunction,
-                                         static_cast<std::uint8_t>(n), on};
-  Queue(slot, COMMAND_SET_DATA, data, true, true, kKeyFunctionBase + n);
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetFunction);
+  data.U8(static_cast<std::uint8_t>(n)).U8((slot.Functions >> n) & 1);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFunctionBase + n);
 }
 
 void ProductControl::SendUserLoad(LocomotiveSlot& slot) {
-  const std::array<std::uint8_t, 3> data{slot.ControlHandle, kItemUserLoad, slot.UserLoad};
-  Queue(slot, COMMAND_SET_DATA, data, true, true, kKeyUserLoad);
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetUserLoad);
+  data.U8(slot.UserLoad);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyUserLoad);
 }
 
 void ProductControl::SendFullState(LocomotiveSlot& slot) {
-  std::array<std::uint8_t, 8> data{slot.ControlHandle, kItemFullState};
-  PutU16(data, 2, static_cast<std::uint16_t>(slot.Speed));
-  data[4] = slot.Direction;
-  PutU16(data, 5, slot.Functions);
-  data[7] = slot.UserLoad;
-  Queue(slot, COMMAND_SET_DATA, data, true, true, kKeyFullState);
+  const RfCommandData data = LocomotiveStateData(slot.ControlHandle, slot.Speed, slot.Direction,
+                                                 slot.Functions, slot.UserLoad);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFullState);
 }
 
 void ProductControl::SendStop(LocomotiveSlot& slot) {
@@ -244,15 +229,13 @@ void ProductControl::SendStop(LocomotiveSlot& slot) {
 }
 
 int ProductControl::SendReadLink(LocomotiveSlot& slot) {
-  const std::array<std::uint8_t, 1> data{kItemLink};
-  return Queue(slot, COMMAND_GET_DATA, data, false, false, 0);
+  return Queue(slot, COMMAND_GET_DATA, ItemRead(kLocoGetLink).Bytes(), false, false, 0);
 }
 
 void ProductControl::SendReleaseControl(std::uint32_t previous, ProductAddress product) {
   if (!radio_) return;
-  std::array<std::uint8_t, 4> data{};
-  PutU32(data, 0, product);
-  radio_->Engine.RfQueueCommand(previous, COMMAND_RELEASE_CONTROL, data, false, false, 0,
+  radio_->Engine.RfQueueCommand(previous, COMMAND_RELEASE_CONTROL,
+                                ReleaseControlData(product).Bytes(), false, false, 0,
                                 kRfHandController, 0, 0, 0);
 }
 

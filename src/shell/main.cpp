@@ -10,6 +10,7 @@
 #include "platform/hid_transport_hidapi.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/radio_log_file.h"
 #include "shell/headless.h"
 #include "shell/layout_option.h"
 #include "shell/sdl_window.h"
@@ -25,17 +26,19 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR]\n"
+      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR] [--radio-log FILE]\n"
       "       zk-simulator --headless --script FILE [--layout FILE|demo] [--data-dir DIR]\n"
-      "  --layout FILE    run on the virtual layout in FILE (demo: the one shipped) instead of\n"
-      "                   a DI-1 plugged into USB\n"
-      "  --data-dir DIR   keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
-      "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
+      "                    [--radio-log FILE]\n"
+      "  --layout FILE     run on the virtual layout in FILE (demo: the one shipped) instead of\n"
+      "                    a DI-1 plugged into USB\n"
+      "  --data-dir DIR    keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
+      "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
+      "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n",
       out);
 }
 
 int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio,
-                zk::VirtualLayout* layout) {
+                zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog) {
   std::ifstream file;
   const bool fromStdin = std::strcmp(scriptName, "-") == 0;
   if (!fromStdin) {
@@ -47,7 +50,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder, radio, layout);
+  zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
   const char* dataDir = nullptr;
   const char* script = nullptr;
   const char* layoutName = nullptr;
+  const char* radioLogName = nullptr;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
       layoutName = argv[++i];
     } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
       dataDir = argv[++i];
+    } else if (std::strcmp(argv[i], "--radio-log") == 0 && hasValue) {
+      radioLogName = argv[++i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
       return 0;
@@ -99,6 +105,12 @@ int main(int argc, char** argv) {
     layout = LoadLayout(layoutName);
     if (!layout) return kUsageError;
   }
+  zk::RadioLogFile radioLog;
+  if (radioLogName != nullptr && !radioLog.Open(radioLogName)) {
+    std::fprintf(stderr, "zk-simulator: cannot write the radio log %s\n", radioLogName);
+    return kUsageError;
+  }
+  zk::RadioPacketLog* log = radioLogName != nullptr ? &radioLog : nullptr;
   const zk::Paths paths = zk::DefaultPaths(dataDir);
   // A real DI-1's transport keeps a writer thread: only made when it is used.
   std::optional<zk::HidapiTransport> usbRadio;
@@ -108,6 +120,6 @@ int main(int argc, char** argv) {
   } else {
     radio = &usbRadio.emplace();
   }
-  return headless ? RunHeadless(paths, script, radio, layout.get())
-                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, layout.get());
+  return headless ? RunHeadless(paths, script, radio, layout.get(), log)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, layout.get(), log);
 }

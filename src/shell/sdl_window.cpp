@@ -178,7 +178,7 @@ class Window {
 }  // namespace
 
 int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              VirtualLayout* layout) {
+              VirtualLayout* layout, RadioPacketLog* radioLog) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -189,7 +189,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, Hi
   int status = 0;
   {
     WindowHost host;
-    Simulator simulator(host, paths, programFolder, radio, layout);
+    Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
     Window window(host, simulator, programFolder);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());

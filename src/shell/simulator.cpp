@@ -9,15 +9,15 @@
 namespace zk {
 
 Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-                     HidTransport* radio, VirtualLayout* layout)
+                     HidTransport* radio, VirtualLayout* layout, RadioPacketLog* radioLog)
     : host_(host),
       tickHost_(host),
       paths_(std::move(paths)),
       storageFile_(paths_.StorageFilePath()),
       instanceGuard_(paths_.DataFolder() / "ZK Simulator Lock"),
       diskFiles_(paths_, ProgramResourceFolder(programFolder)),
-      controller_(std::make_unique<Controller>(
-          ControllerServices{tickHost_, instanceGuard_, storageFile_, diskFiles_, radio})),
+      controller_(std::make_unique<Controller>(ControllerServices{
+          tickHost_, instanceGuard_, storageFile_, diskFiles_, radio, radioLog})),
       layout_(layout) {}
 
 bool Simulator::Start() {

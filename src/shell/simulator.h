@@ -30,9 +30,11 @@ class Simulator {
   // `programFolder` is where the program's own resources are looked for;
   // `radio` is the DI-1's HID device (null: no radio interface). With a
   // virtual layout, `radio` is the layout's DI-1 and the layout runs a step
-  // before every main-loop pass.
+  // before every main-loop pass. `radioLog` hears every packet to and from
+  // the DI-1 (null: none is logged).
   Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-            HidTransport* radio, VirtualLayout* layout = nullptr);
+            HidTransport* radio, VirtualLayout* layout = nullptr,
+            RadioPacketLog* radioLog = nullptr);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 

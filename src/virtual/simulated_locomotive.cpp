@@ -11,13 +11,6 @@ namespace zk {
 
 namespace {
 
-// NAK reasons.
-constexpr std::uint8_t kNakNotControllingDevice = 0;
-constexpr std::uint8_t kNakLostController = 1;
-constexpr std::uint8_t kNakBadData = 2;
-constexpr std::uint8_t kNakBadPassword = 10;
-constexpr std::uint8_t kNakBadLink = 11;
-
 constexpr std::size_t kPasswordAt = 4;
 constexpr std::size_t kPasswordField = 13;
 constexpr std::size_t kMaxPassword = 12;
@@ -110,7 +103,7 @@ bool SimulatedLocomotive::Controlled(const ProductCommand& command, ProductReply
       reply.Nak(kNakNotControllingDevice);
       return false;
     case SimulatedControl::Check::NoController:
-      reply.Nak(kNakLostController);
+      reply.Nak(kNakFailReset);
       return false;
   }
   return false;
@@ -132,7 +125,7 @@ void SimulatedLocomotive::Restart() {
 // module that started without a controller since says so with NAK [1].
 void SimulatedLocomotive::Ping(const ProductCommand& command, ProductReply& reply) {
   if (!control_.Ping(command.source, Now())) {
-    reply.Nak(kNakLostController);
+    reply.Nak(kNakFailReset);
     return;
   }
   std::array<std::uint8_t, 8> status{};

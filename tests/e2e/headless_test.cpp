@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -115,6 +116,22 @@ TEST_F(HeadlessRun, ABadLineStopsTheRunNamingTheLine) {
   EXPECT_EQ(Run("wait 10\n\n# comment\nfly 1 2\nclose\n"), 1);
   const std::string errors = test::ReadText(File("stderr.txt"));
   EXPECT_NE(errors.find("script line 4: unknown command \"fly\""), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(StorageFile()));
+}
+
+TEST_F(HeadlessRun, RadioLogIsOwnerOnlyAndOneThatCannotBeWrittenStopsTheStart) {
+  std::vector<std::string> command = Command();
+  command.insert(command.end(), {"--radio-log", File("radio.log").string()});
+  ASSERT_EQ(test::RunProgram(command, "wait 100\n", File("stderr.txt")), 0)
+      << test::ReadText(File("stderr.txt"));
+  struct stat st {};
+  ASSERT_EQ(::stat(File("radio.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  command.back() = (folder_.path() / "missing" / "radio.log").string();
+  EXPECT_EQ(test::RunProgram(command, "close\n", File("stderr.txt")), 2);
+  EXPECT_NE(test::ReadText(File("stderr.txt")).find("cannot write the radio log"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(StorageFile()));
 }
 
