@@ -2,11 +2,15 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <filesystem>
+#include <vector>
 
 #include "core/host.h"
 #include "core/soft_timers.h"
 #include "platform/hid_transport_hidapi.h"
+#include "platform/radio_log_file.h"
 #include "radio/radio_client.h"
+#include "radio/radio_packet_log.h"
 #include "radio/rf_commands.h"
 #include "virtual/virtual_world.h"
 
@@ -67,5 +71,43 @@ void BM_AbsentPassHidapi(benchmark::State& state) {
   for (auto _ : state) radio.Pass();
 }
 BENCHMARK(BM_AbsentPassHidapi);
+
+// One radio-log line for a packet of the largest reply a product sends in
+// the normal mode, written out in hex.
+void BM_RadioLogLine(benchmark::State& state) {
+  std::vector<std::uint8_t> reply(66, 0x5A);
+  reply[0] = zk::COMMAND_ACKNOWLEDGE_OK;
+  reply[1] = zk::COMMAND_GET_CONFIGURATION;
+  reply[2] = 12;
+  zk::RadioLogFormatter formatter;
+  std::uint64_t ms = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        formatter.Format({++ms, zk::RadioDirection::Received, 0x00AB0001, 0x12345678, 7, reply}));
+  }
+}
+BENCHMARK(BM_RadioLogLine);
+
+// The same line through the log file, which puts each line on disk at once.
+void BM_RadioLogFileLine(benchmark::State& state) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "zk_bench_radio.log";
+  std::vector<std::uint8_t> reply(66, 0x5A);
+  reply[0] = zk::COMMAND_ACKNOWLEDGE_OK;
+  reply[1] = zk::COMMAND_GET_CONFIGURATION;
+  reply[2] = 12;
+  {
+    zk::RadioLogFile log;
+    if (!log.Open(path)) {
+      state.SkipWithError("cannot write the log");
+      return;
+    }
+    std::uint64_t ms = 0;
+    for (auto _ : state) {
+      log.RadioPacket({++ms, zk::RadioDirection::Received, 0x00AB0001, 0x12345678, 7, reply});
+    }
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RadioLogFileLine);
 
 }  // namespace

@@ -6,6 +6,9 @@ namespace zk {
 
 namespace {
 
+// Tells the parts' questions from the pages' own.
+constexpr std::uint8_t kPanelQuestionTag = 0xFF;
+
 constexpr const char* kHardwareFile = "ZK-2 Hardware Description";
 constexpr const char* kConfigurationFile = "ZK-2 Configuration";
 constexpr const char* kSecondInstanceText =
@@ -53,6 +56,13 @@ Controller::Controller(ControllerServices services)
       BatteryLevel(Ui.BatteryLevel),
       OperationBusy(Ui.OperationBusy),
       Products(Fs, productSide_),
+      Control({.radio = Radio,
+               .products = Products,
+               .panel = *this,
+               .timers = Timers,
+               .knobTarget = KnobTarget,
+               .knobValue = KnobValue,
+               .requestedPage = Pages.RequestedPage}),
       Context{.Draw = Draw,
               .Ui = Ui,
               .Pages = Pages,
@@ -71,12 +81,16 @@ Controller::Controller(ControllerServices services)
               .Control = Control,
               .Selection = Selection,
               .Devices = Devices,
-              .Transfers = Transfers},
+              .Transfers = Transfers,
+              .BeingLoaded = BeingLoaded},
       host_(services.host),
       services_(services) {
   if (services.hidTransport != nullptr) {
     Radio.emplace(*services.hidTransport, host_, RadioHandlers, Timers);
+    Radio->Usb.SetPacketLog(services.radioLog);
   }
+  RadioHandlers.Replies.Register(kRfLocomotive, Control);
+  AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.
   AllPages.Dialogs.SetSliderTarget(kSliderBacklight, backlight_);
@@ -190,8 +204,10 @@ bool Controller::WritesInFlight() const {
 void Controller::GoHome() {
   if (OperationBusy != 0) return;
   if (SystemMode != kModeNormal && Pages.RequestedPage == kPageCharging) return;
-  if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
+  // The page being left sees where the user goes, so that leaving the
+  // locomotive pages for home lets the selected locomotive go.
   Pages.RequestedPage = kPageMain;
+  if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
 }
 
 void Controller::ShowMessage(const char* text, PageId returnPage) {
@@ -200,6 +216,17 @@ void Controller::ShowMessage(const char* text, PageId returnPage) {
 
 void Controller::RequestPage(PageId page) {
   Pages.RequestedPage = page;
+}
+
+void Controller::AskYesNo(const char* question, PageId returnPage) {
+  panelQuestion_ = DialogTicket{returnPage, kPanelQuestionTag};
+  AllPages.Dialogs.Ask(panelQuestion_, question, "Yes", "No");
+}
+
+PanelAnswer Controller::TakeAnswer() {
+  const DialogResult result = AllPages.Dialogs.Take(panelQuestion_);
+  if (!result.Accepted()) return PanelAnswer::None;
+  return (result.answer & kAnswerFirstChosen) != 0 ? PanelAnswer::Yes : PanelAnswer::No;
 }
 
 void Controller::UpdateScreenDraw() {

@@ -17,8 +17,10 @@
 #include "products/product_control.h"
 #include "products/product_list.h"
 #include "products/product_selection.h"
+#include "radio/controller_as_product.h"
 #include "radio/radio_dispatch.h"
 #include "radio/radio_link.h"
+#include "radio/radio_packet_log.h"
 #include "radio/transfer_engine.h"
 #include "storage/disk_files.h"
 #include "storage/file_system.h"
@@ -43,6 +45,8 @@ struct ControllerServices {
   DiskFiles& diskFiles;
   // The DI-1's HID device; without one the controller has no radio interface.
   HidTransport* hidTransport = nullptr;
+  // Hears every packet to and from the DI-1; null: nothing is logged.
+  RadioPacketLog* radioLog = nullptr;
 };
 
 // One hand controller: all of its state lives here, so tests can run many.
@@ -111,6 +115,7 @@ class Controller final : private ControllerPanel {
   CalibrationRecord Calibration;
   UpdateScreen Update;
   HelpRequest Help;
+  LoadingNotice BeingLoaded;
 
   // ---- The parts that act on them ----
   ProductList Products;
@@ -123,6 +128,15 @@ class Controller final : private ControllerPanel {
   // The DI-1 interface and the RF command engine, on the main loop's radio
   // timers; absent when the program gives no HID transport.
   std::optional<RadioLink> Radio;
+  // What this controller answers other devices, as a product does.
+  ControllerAsProduct AsProduct{{.own = OwnInfo,
+                                 .configuration = Configuration,
+                                 .fs = Fs,
+                                 .transfers = Transfers,
+                                 .systemMode = SystemMode,
+                                 .currentPage = Pages.CurrentPage,
+                                 .loading = BeingLoaded,
+                                 .requests = remoteSide_}};
 
   // What every page reaches, and the pages themselves.
   PageContext Context;
@@ -132,6 +146,8 @@ class Controller final : private ControllerPanel {
   // What the parts below the pages ask of the screen.
   void ShowMessage(const char* text, PageId returnPage) override;
   void RequestPage(PageId page) override;
+  void AskYesNo(const char* question, PageId returnPage) override;
+  PanelAnswer TakeAnswer() override;
 
   void ControllerStart();
   bool PageResourcesPresent() const;
@@ -174,6 +190,21 @@ class Controller final : private ControllerPanel {
     Controller& c_;
   };
 
+  // What other controllers ask of the products this one drives.
+  class RemoteSide final : public RemoteControlRequests {
+   public:
+    explicit RemoteSide(Controller& c) : c_(c) {}
+    void ProductTakenOver(std::uint32_t productAddress) override {
+      c_.Control.ReleaseControlReceived(productAddress);
+    }
+    // Whichever stop another controller asks for, this controller's
+    // locomotives stop; power supplies are not driven from here yet.
+    void RemoteStopAll(std::uint8_t) override { c_.Control.StopAllLocomotives(); }
+
+   private:
+    Controller& c_;
+  };
+
   // The backlight follows the brightness slider while the knob turns.
   class BacklightSlider final : public SliderTarget {
    public:
@@ -191,8 +222,11 @@ class Controller final : private ControllerPanel {
   ControllerServices services_;
   AddressSide addressSide_{*this};
   ProductSide productSide_{*this};
+  RemoteSide remoteSide_{*this};
   BacklightSlider backlight_{Configuration};
   BusyHold updateBusy_;
+  // The question the parts below the pages asked last.
+  DialogTicket panelQuestion_{};
   bool touchThisPass_ = false;
   std::int32_t* lastKnobTarget_ = nullptr;
   std::uint16_t lastKnobValue_ = 0;

@@ -7,6 +7,7 @@ namespace zk {
 // Page ids as the controller numbers them.
 enum PageId : std::uint32_t {
   kPageNone = 0,
+  kPageControlLocomotive = 2,
   kPageMain = 3,
   kPageSelectProduct = 4,
   kPageSearchForNewProducts = 5,

@@ -24,20 +24,19 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type,
   PutBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-}  // namespace
-
-bool WritePng(const std::filesystem::path& file, int width, int height,
-              std::span<const std::uint8_t> rgb) {
+// 8-bit pixels of `channels` bytes: 3 for RGB, 4 for RGBA.
+bool WritePixels(const std::filesystem::path& file, int width, int height, int channels,
+                 std::span<const std::uint8_t> pixels) {
   if (width <= 0 || height <= 0) return false;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  if (rgb.size() < rowBytes * static_cast<std::size_t>(height)) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+  if (pixels.size() < rowBytes * static_cast<std::size_t>(height)) return false;
 
   // Every row with filter type 0 (none) in front.
   std::vector<std::uint8_t> raw;
   raw.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
-    const auto row = rgb.subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    const auto row = pixels.subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes);
     raw.insert(raw.end(), row.begin(), row.end());
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -51,7 +50,8 @@ bool WritePng(const std::filesystem::path& file, int width, int height,
   std::vector<std::uint8_t> header;
   PutBigEndian(header, static_cast<std::uint32_t>(width));
   PutBigEndian(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+  const std::uint8_t colourType = channels == 4 ? 6 : 2;  // RGBA or RGB
+  header.insert(header.end(), {8, colourType, 0, 0, 0});  // no interlace
 
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Chunk(out, "IHDR", header);
@@ -61,6 +61,18 @@ bool WritePng(const std::filesystem::path& file, int width, int height,
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(stream.flush());
+}
+
+}  // namespace
+
+bool WritePng(const std::filesystem::path& file, int width, int height,
+              std::span<const std::uint8_t> rgb) {
+  return WritePixels(file, width, height, 3, rgb);
+}
+
+bool WritePngWithAlpha(const std::filesystem::path& file, int width, int height,
+                       std::span<const std::uint8_t> rgba) {
+  return WritePixels(file, width, height, 4, rgba);
 }
 
 void ColourToRgb(std::uint16_t colour, std::uint8_t rgb[3]) {

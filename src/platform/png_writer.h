@@ -13,6 +13,10 @@ namespace zk {
 bool WritePng(const std::filesystem::path& file, int width, int height,
               std::span<const std::uint8_t> rgb);
 
+// The same with an alpha byte after every pixel's blue (straight alpha).
+bool WritePngWithAlpha(const std::filesystem::path& file, int width, int height,
+                       std::span<const std::uint8_t> rgba);
+
 // Converts a 5-6-5 colour word (blue in the top bits) to red, green, blue.
 void ColourToRgb(std::uint16_t colour, std::uint8_t rgb[3]);
 

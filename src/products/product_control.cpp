@@ -1,13 +1,831 @@
 #include "products/product_control.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/bytes.h"
+#include "radio/rf_command_set.h"
+#include "radio/rf_commands.h"
+
 namespace zk {
 
-// No locomotive can be taken yet, so there is no slot to step, drive or free.
-void ProductControl::ProductControlStep() {}
-void ProductControl::SpeedChanged() {}
-void ProductControl::FreeLocomotiveSlot(ProductAddress) {}
-void ProductControl::LeaveLocomotivePages() {}
-void ProductControl::ReleasePingRegistrations() {}
-void ProductControl::ReleaseAll() {}
+namespace {
+
+// Replace keys of the locomotive commands: a newer value overwrites an older
+// one still queued for the same locomotive.
+constexpr int kKeyFullState = 0;
+constexpr int kKeyUserLoad = 5;
+constexpr int kKeyFunctionBase = 40;
+constexpr int kKeyDirection = 80;
+constexpr int kKeySpeed = 120;
+
+constexpr std::int32_t kIdleReleaseMs = 10000;
+constexpr std::int32_t kIdleTickMs = 100;
+
+// Pages of the locomotive group, and the dialogs they open: going to one of
+// them keeps the selected locomotive.
+constexpr std::array<std::uint32_t, 16> kLocomotivePages = {2,  7,  11, 14, 15, 16, 22, 24,
+                                                            26, 27, 28, 46, 48, 49, 50, 56};
+
+constexpr const char* kDenied = "Take Control Denied: ";
+constexpr const char* kLeadPrefix = "Lead ";
+
+}  // namespace
+
+ProductControl::ProductControl(Parts parts)
+    : radio_(parts.radio),
+      products_(parts.products),
+      panel_(parts.panel),
+      timers_(parts.timers),
+      knobTarget_(parts.knobTarget),
+      knobValue_(parts.knobValue),
+      requestedPage_(parts.requestedPage) {
+  for (std::size_t i = 0; i < LocomotiveSlots.size(); ++i) {
+    LocomotiveSlots[i].SlotIndex = static_cast<std::uint8_t>(i);
+  }
+}
+
+// ---- Slots and links ----------------------------------------------------
+
+// Slot indices past the table stand for slot 0.
+LocomotiveSlot& ProductControl::SlotAt(std::size_t index) {
+  return LocomotiveSlots[index < LocomotiveSlots.size() ? index : 0];
+}
+
+LocomotiveSlot* ProductControl::LocomotiveSlotAdd(const ProductRecord& record) {
+  if (LocomotiveSlot* loaded = LocomotiveSlotFind(record.Address)) return loaded;
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse != 0) continue;
+    const std::uint8_t index = slot.SlotIndex;
+    slot = LocomotiveSlot{};
+    slot.SlotIndex = index;
+    slot.SlotAddress = record.Address;
+    slot.InUse = 1;
+    if (record.Kind == PRODUCT_DCC_LOCOMOTIVE) slot.SlotStatus = kSlotDcc;
+    CopyText(slot.SlotPassword, record.Password.data());
+    return &slot;
+  }
+  return nullptr;
+}
+
+LocomotiveSlot* ProductControl::LocomotiveSlotFind(ProductAddress address) {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse != 0 && slot.SlotAddress == address) return &slot;
+  }
+  return nullptr;
+}
+
+// The in-use slot: a free one left with the same address is not it.
+void ProductControl::LocomotiveSlotFree(ProductAddress address) {
+  if (LocomotiveSlot* slot = LocomotiveSlotFind(address)) slot->InUse = 0;
+}
+
+std::size_t ProductControl::LinkIndices(const LocomotiveSlot& slot, LinkOrder& out) const {
+  std::size_t n = 0;
+  for (std::size_t index = slot.LinkFirst; index != kNoLinkSlot && n < out.size();) {
+    if (index >= LocomotiveSlots.size()) index = 0;
+    out[n++] = static_cast<std::uint8_t>(index);
+    index = LocomotiveSlots[index].LinkNext;
+  }
+  return n;
+}
+
+std::size_t ProductControl::LinkMembers(const LocomotiveSlot& slot, Members& out) {
+  LinkOrder order{};
+  const std::size_t n = LinkIndices(slot, order);
+  for (std::size_t i = 0; i < n; ++i) out[i] = &LocomotiveSlots[order[i]];
+  return n;
+}
+
+int ProductControl::LinkSize(const LocomotiveSlot& slot) const {
+  LinkOrder order{};
+  const std::size_t n = LinkIndices(slot, order);
+  return n == 1 ? 0 : static_cast<int>(n);
+}
+
+LocomotiveSlot* ProductControl::LinkLead(const LocomotiveSlot& slot) {
+  return LinkSize(slot) == 0 ? nullptr : &SlotAt(slot.LinkFirst);
+}
+
+void ProductControl::LinkSet(ProductAddress member, ProductAddress lead, ProductAddress next) {
+  LocomotiveSlot* slot = LocomotiveSlotFind(member);
+  if (slot == nullptr) return;
+  const LocomotiveSlot* leadSlot = LocomotiveSlotFind(lead);
+  const LocomotiveSlot* nextSlot = next != 0 ? LocomotiveSlotFind(next) : nullptr;
+  slot->LinkFirst = leadSlot != nullptr ? leadSlot->SlotIndex : kNoLinkSlot;
+  slot->LinkNext = nextSlot != nullptr ? nextSlot->SlotIndex : kNoLinkSlot;
+}
+
+// No command is sent: a locomotive gives up its controller when the PINGs stop.
+void ProductControl::ReleaseLocomotive(LocomotiveSlot* slot, bool force) {
+  if (slot == nullptr || slot->IsDcc() || slot == SelectedLocomotive) return;
+  RemovePing(*slot);
+  if (LinkSize(*slot) == 0 || force) LocomotiveSlotFree(slot->SlotAddress);
+}
+
+void ProductControl::ReleaseLink(LocomotiveSlot* slot, bool force) {
+  if (slot == nullptr) return;
+  Members members{};
+  const std::size_t n = LinkSize(*slot) == 0 ? 0 : LinkMembers(*slot, members);
+  if (n == 0) {
+    ReleaseLocomotive(slot, force);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) ReleaseLocomotive(members[i], force);
+}
+
+void ProductControl::UnlinkLocal() {
+  if (SelectedLocomotive == nullptr) return;
+  Members members{};
+  const std::size_t n = LinkMembers(*SelectedLocomotive, members);
+  for (std::size_t i = 0; i < n; ++i) {
+    members[i]->LinkFirst = kNoLinkSlot;
+    members[i]->LinkNext = kNoLinkSlot;
+  }
+  for (std::size_t i = 0; i < n; ++i) ReleaseLocomotive(members[i], false);
+}
+
+void ProductControl::UnlinkByCommand() {
+  if (SelectedLocomotive == nullptr) return;
+  Members members{};
+  const std::size_t n = LinkMembers(*SelectedLocomotive, members);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::array<std::uint8_t, 1> data{members[i]->ControlHandle};
+    Queue(*members[i], COMMAND_UNLINK, data, true, false, 0);
+  }
+  UnlinkLocal();
+}
+
+// ---- Commands -----------------------------------------------------------
+
+// Radio locomotives only: a DCC locomotive hears its command station, not us.
+int ProductControl::Queue(LocomotiveSlot& slot, std::uint8_t command,
+                          std::span<const std::uint8_t> data, bool replace, bool matchKey,
+                          int key) {
+  if (!radio_ || slot.IsDcc()) return 0;
+  return radio_->Engine.RfQueueCommand(slot.SlotAddress, command, data, replace, matchKey, key,
+                                       kRfLocomotive, slot.SlotIndex, 0, slot.LastGoodRoute);
+}
+
+// A take control that could not even be queued is answered at once as
+// failed, so whoever waits for its answer reports the failure instead of
+// waiting for ever.
+void ProductControl::TakeControl(LocomotiveSlot& slot, bool unlinkRequest) {
+  slot.TakeControlPending = 1;
+  const std::uint32_t controller = radio_ ? radio_->Usb.ControllerAddress() : 0;
+  const char* password = slot.SlotPassword.data();
+  RfCommandData data;
+  if (unlinkRequest) {
+    data = LocomotiveUnlinkTakeControlData(controller, password);
+  } else {
+    Members members{};
+    const std::size_t n = LinkSize(slot) == 0 ? 0 : LinkMembers(slot, members);
+    std::array<LinkMember, kMaxLinkMembers + 1> link{};
+    for (std::size_t i = 0; i < n; ++i) {
+      link[i] = LinkMember{members[i]->SlotAddress, members[i]->ControlHandle};
+    }
+    data = LocomotiveTakeControlData(controller, password, std::span(link).first(n));
+  }
+  if (Queue(slot, COMMAND_TAKE_CONTROL, data.Bytes(), false, false, 0) == 0) {
+    slot.TakeControlPending = 0;
+    slot.Responding = 0;
+  }
+}
+
+void ProductControl::SendSpeed(LocomotiveSlot& slot) {
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetSpeed);
+  data.U16(static_cast<std::uint16_t>(slot.Speed));
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeySpeed);
+}
+
+void ProductControl::SendDirection(LocomotiveSlot& slot) {
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetDirection);
+  data.U8(0).U8(static_cast<std::uint8_t>(slot.Direction & 1));
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyDirection);
+}
+
+void ProductControl::SendFunction(LocomotiveSlot& slot, int n) {
+  if (n < 0 || n > 15) return;
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetFunction);
+  data.U8(static_cast<std::uint8_t>(n)).U8((slot.Functions >> n) & 1);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFunctionBase + n);
+}
+
+void ProductControl::SendUserLoad(LocomotiveSlot& slot) {
+  RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetUserLoad);
+  data.U8(slot.UserLoad);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyUserLoad);
+}
+
+void ProductControl::SendFullState(LocomotiveSlot& slot) {
+  const RfCommandData data = LocomotiveStateData(slot.ControlHandle, slot.Speed, slot.Direction,
+                                                 slot.Functions, slot.UserLoad);
+  Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFullState);
+}
+
+void ProductControl::SendStop(LocomotiveSlot& slot) {
+  const std::array<std::uint8_t, 1> data{slot.ControlHandle};
+  Queue(slot, COMMAND_STOP_ALL, data, true, false, 0);
+}
+
+int ProductControl::SendReadLink(LocomotiveSlot& slot) {
+  return Queue(slot, COMMAND_GET_DATA, ItemRead(kLocoGetLink).Bytes(), false, false, 0);
+}
+
+void ProductControl::SendReleaseControl(std::uint32_t previous, ProductAddress product) {
+  if (!radio_) return;
+  radio_->Engine.RfQueueCommand(previous, COMMAND_RELEASE_CONTROL,
+                                ReleaseControlData(product).Bytes(), false, false, 0,
+                                kRfHandController, 0, 0, 0);
+}
+
+void ProductControl::RegisterPing(LocomotiveSlot& slot) {
+  if (slot.PingRegistered != 0 || slot.IsDcc()) return;
+  if (radio_) {
+    radio_->Engine.RfAddConstantUpdate(slot.SlotAddress, COMMAND_PING, {}, 0, 0, kRfLocomotive,
+                                       slot.SlotIndex);
+  }
+  slot.PingRegistered = 1;
+}
+
+void ProductControl::RemovePing(LocomotiveSlot& slot) {
+  if (slot.PingRegistered == 0) return;
+  if (radio_) radio_->Engine.RfRemoveConstantUpdate(slot.SlotAddress, COMMAND_PING, {});
+  slot.PingRegistered = 0;
+}
+
+void ProductControl::ReverseLink() {
+  LocomotiveSlot* selected = SelectedLocomotive;
+  if (selected == nullptr) return;
+  selected->Direction ^= 1;
+  SendDirection(*selected);
+  Members members{};
+  const std::size_t n = LinkSize(*selected) == 0 ? 0 : LinkMembers(*selected, members);
+  for (std::size_t i = 0; i < n && i < kMaxLinkMembers; ++i) {
+    if (members[i] == selected) continue;
+    members[i]->Direction ^= 1;
+    SendDirection(*members[i]);
+  }
+}
+
+// ---- The main loop ------------------------------------------------------
+
+void ProductControl::ProductControlStep() {
+  ControlTakenAwayCheck();
+  ControlSequenceStep();
+  if (timers_[kProductTimer].Expired()) {
+    timers_[kProductTimer].Restart();
+    IdleReleaseTick();
+  }
+  if (stopAll_) StopAllStep();
+}
+
+LocomotiveSlot* ProductControl::KnobSlot() const {
+  for (const LocomotiveSlot& slot : LocomotiveSlots) {
+    if (&slot.Speed == knobTarget_) return const_cast<LocomotiveSlot*>(&slot);
+  }
+  return nullptr;
+}
+
+bool ProductControl::IsSelected(const LocomotiveSlot& slot) const {
+  return SelectedLocomotive != nullptr && SelectedLocomotive->SlotAddress == slot.SlotAddress;
+}
+
+void ProductControl::SpeedChanged() {
+  LocomotiveSlot* target = KnobSlot();
+  if (SelectedLocomotive == nullptr || target == nullptr || target->TakeControlPending != 0) {
+    return;
+  }
+  Members members{};
+  const std::size_t n = LinkSize(*target) == 0 ? 0 : LinkMembers(*target, members);
+  if (n == 0) {
+    if (target->Speed > 0) RegisterPing(*target);
+  } else if (members[0]->Speed > 0) {
+    for (std::size_t i = 0; i < n; ++i) RegisterPing(*members[i]);
+  }
+  SendSpeed(*target);
+}
+
+// A locomotive kept in contact but standing still is let go after ten
+// seconds; the one on the control page stays.
+void ProductControl::IdleReleaseTick() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse == 0 || slot.PingRegistered == 0) continue;
+    const LocomotiveSlot* lead = LinkSize(slot) > 0 ? LinkLead(slot) : &slot;
+    if (lead->Speed > 0) {
+      slot.IdleCountdown = kIdleReleaseMs;
+      continue;
+    }
+    slot.IdleCountdown = std::max(slot.IdleCountdown - kIdleTickMs, -kIdleTickMs);
+    if (slot.IdleCountdown <= 0 && &slot != SelectedLocomotive) ReleaseLocomotive(&slot, false);
+  }
+}
+
+void ProductControl::FreeLocomotiveSlot(ProductAddress address) {
+  LocomotiveSlotFree(address);
+}
+
+void ProductControl::LeaveLocomotivePages() {
+  if (std::ranges::find(kLocomotivePages, requestedPage_) != kLocomotivePages.end()) return;
+  if (SelectedLocomotive == nullptr) return;
+  if (LocomotiveStatus.HoldFlag == 0) {
+    ReleaseLink(SelectedLocomotive, false);
+    SelectedLocomotive = nullptr;
+  }
+  knobTarget_ = nullptr;
+}
+
+// The constant updates stay; only the slots forget them.
+void ProductControl::ReleasePingRegistrations() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) slot.PingRegistered = 0;
+  startRequest_ = false;
+  finishRequest_ = false;
+}
+
+// Also removes a PING whose registration the slot has forgotten.
+void ProductControl::ReleaseAll() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse == 0) continue;
+    slot.InUse = 0;
+    if (radio_) radio_->Engine.RfRemoveConstantUpdate(slot.SlotAddress, COMMAND_PING, {});
+    slot.PingRegistered = 0;
+  }
+  SelectedLocomotive = nullptr;
+  knobTarget_ = nullptr;
+}
+
+void ProductControl::StopAllLocomotives() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.PingRegistered != 0) slot.Speed = 0;
+  }
+  if (knobTarget_ != nullptr) *knobTarget_ = 0;
+  knobValue_ = 0;
+  stopAll_ = true;
+  stopNext_ = 0;
+}
+
+// Two stops per pass at most, leaving the queue room for other commands.
+void ProductControl::StopAllStep() {
+  constexpr int kRoomKept = 2;
+  int sent = 0;
+  while (stopNext_ < LocomotiveSlots.size() && sent < 2) {
+    if (radio_ &&
+        MAXIMUM_NUMBER_OF_RF_COMMANDS - radio_->Engine.NumberOfActiveCommands() <= kRoomKept) {
+      return;
+    }
+    LocomotiveSlot& slot = LocomotiveSlots[stopNext_++];
+    if (slot.PingRegistered == 0) continue;
+    slot.Speed = 0;
+    SendStop(slot);
+    ++sent;
+  }
+  if (stopNext_ < LocomotiveSlots.size()) return;
+  if (knobTarget_ != nullptr) *knobTarget_ = 0;
+  knobValue_ = 0;
+  stopAll_ = false;
+}
+
+void ProductControl::ReleaseControlReceived(ProductAddress address) {
+  LocomotiveSlot* slot = LocomotiveSlotFind(address);
+  if (slot == nullptr) return;
+  bool holdsSelected = slot == SelectedLocomotive;
+  Members members{};
+  const std::size_t n = LinkSize(*slot) == 0 ? 0 : LinkMembers(*slot, members);
+  for (std::size_t i = 0; i < n; ++i) holdsSelected |= members[i] == SelectedLocomotive;
+  if (SelectedLocomotive != nullptr && holdsSelected) {
+    LocomotiveEvents |= kEventControlTakenAway;
+  } else if ((LocomotiveEvents & kEventControlTakenAway) == 0) {
+    ReleaseLink(slot, false);
+  }
+}
+
+// Another controller took the selected locomotive. The locomotive is no
+// longer ours to drive, so it is let go with its link, itself included.
+void ProductControl::ControlTakenAwayCheck() {
+  if ((LocomotiveEvents & kEventControlTakenAway) == 0) return;
+  LocomotiveEvents &= static_cast<std::uint16_t>(~kEventControlTakenAway);
+  LocomotiveSlot* selected = SelectedLocomotive;
+  SelectedLocomotive = nullptr;
+  knobTarget_ = nullptr;
+  ReleaseLink(selected, true);
+  ControlSequence = CONTROL_START;
+  Message("Control taken away!", kPageMain);
+}
+
+// ---- The take-control sequence ------------------------------------------
+
+void ProductControl::PickLocomotive(LocomotiveSlot& slot) {
+  picked_ = &slot;
+  startRequest_ = true;
+}
+
+bool ProductControl::InLinkBuild(const LocomotiveSlot& slot) const {
+  const auto members = std::span(linkBuild_).first(LinkBuildMembers());
+  return std::ranges::find(members, &slot) != members.end();
+}
+
+void ProductControl::SetLinkBuildFrom(LocomotiveSlot& lead) {
+  Members members{};
+  const std::size_t n = std::min(LinkMembers(lead, members), kMaxLinkMembers);
+  for (std::size_t i = 0; i < n; ++i) linkBuild_[i] = members[i];
+  if (n == 0) linkBuild_[0] = &lead;
+  linkBuildLength_ = static_cast<std::uint8_t>(std::max<std::size_t>(n, 1) + 1);
+}
+
+void ProductControl::ControlSequenceStep() {
+  if (requestedPage_ == kPageMain) {
+    linkBuildLength_ = 0;
+    ControlSequence = CONTROL_IDLE;
+  }
+  switch (ControlSequence) {
+    case CONTROL_START:
+      linkBuildLength_ = 1;
+      ControlSequence = CONTROL_LINK_BUILD;
+      break;
+    case CONTROL_LINK_BUILD:
+      LinkBuildStep();
+      break;
+    case CONTROL_IDLE:
+      IdleStep();
+      break;
+    case CONTROL_ASK_LINK:
+      AskLinkStep();
+      break;
+    case CONTROL_CHECK_LINK:
+      CheckLinkStep();
+      break;
+    case CONTROL_FOLLOWERS:
+      FollowersStep();
+      break;
+    case CONTROL_WAIT_FOLLOWERS:
+      WaitFollowersStep();
+      break;
+    case CONTROL_LEAD:
+      LeadStep();
+      break;
+    case CONTROL_WAIT_LEAD:
+      WaitLeadStep();
+      break;
+    case CONTROL_WAIT_DCC:
+      WaitDccStep();
+      break;
+    case CONTROL_DENIED:
+      DeniedStep();
+      break;
+    case CONTROL_ASK_UNLINK:
+      AskUnlinkStep();
+      break;
+    case CONTROL_UNLINK_ANSWER:
+      UnlinkAnswerStep();
+      break;
+    case CONTROL_FAILED:
+      FailedStep();
+      break;
+  }
+}
+
+void ProductControl::LinkBuildStep() {
+  if (picked_ != nullptr) {
+    LocomotiveSlot& picked = *picked_;
+    picked_ = nullptr;
+    startRequest_ = false;
+    if (LinkSize(picked) > 0) {
+      Message("Cannot add locomotive because the locomotive is in another link!",
+              kPageSelectProduct);
+    } else if (InLinkBuild(picked)) {
+      Message("Cannot add locomotive because locomotive is already added!", kPageSelectProduct);
+    } else {
+      linkBuild_[LinkBuildMembers()] = &picked;
+      ++linkBuildLength_;
+      if (LinkBuildMembers() == kMaxLinkMembers) finishRequest_ = true;
+    }
+  }
+  if (!finishRequest_) return;
+  finishRequest_ = false;
+  if (LinkBuildMembers() >= 2) FinishLinkBuild();
+}
+
+void ProductControl::FinishLinkBuild() {
+  const std::size_t n = LinkBuildMembers();
+  const ProductAddress lead = linkBuild_[0]->SlotAddress;
+  for (std::size_t i = 0; i < n; ++i) {
+    LinkSet(linkBuild_[i]->SlotAddress, lead, i + 1 < n ? linkBuild_[i + 1]->SlotAddress : 0);
+  }
+  if (SelectedLocomotive == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  SelectedLocomotive = connectLead_ = linkBuild_[0];
+  panel_.RequestPage(kPageControlLocomotive);
+  SelectedLocomotive->SlotStatus |= kSlotConnecting;
+  const auto members = std::span(linkBuild_).first(n);
+  if (std::ranges::any_of(members, [](const LocomotiveSlot* m) { return m->IsDcc(); })) {
+    TakeControl(*linkBuild_[0], false);
+    ControlSequence = CONTROL_WAIT_DCC;
+    return;
+  }
+  newLink_ = true;
+  ControlSequence = CONTROL_FOLLOWERS;
+}
+
+void ProductControl::IdleStep() {
+  if (picked_ == nullptr || !startRequest_) return;
+  LocomotiveSlot& picked = *picked_;
+  picked_ = nullptr;
+  startRequest_ = false;
+  picked.SlotStatus |= kSlotConnecting;
+  SelectedLocomotive = &picked;
+  panel_.RequestPage(kPageControlLocomotive);
+  newLink_ = false;
+  ControlSequence = CONTROL_ASK_LINK;
+}
+
+// A read that could not be queued counts as unanswered, like a refused take
+// control.
+void ProductControl::AskLinkStep() {
+  LocomotiveSlot* selected = SelectedLocomotive;
+  if (selected == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  LocomotiveEvents &= static_cast<std::uint16_t>(~kEventLinkReport);
+  selected->Responding = 1;
+  if (SendReadLink(*selected) == 0) selected->Responding = 0;
+  ControlSequence = CONTROL_CHECK_LINK;
+}
+
+void ProductControl::CheckLinkStep() {
+  LocomotiveSlot* selected = SelectedLocomotive;
+  if (selected == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  if ((LocomotiveEvents & kEventLinkReport) != 0) {
+    LinkCheck(*selected);
+    return;
+  }
+  if (selected->Responding == 0) {
+    Message(
+        "Error - Loco not responding to radio signal. Be sure loco is powered up and in radio "
+        "range.",
+        kPageMain);
+    ControlSequence = CONTROL_FAILED;
+  }
+}
+
+// What the locomotive says about its link against what this controller
+// holds: either stands, or the locomotive's link is adopted.
+void ProductControl::LinkCheck(LocomotiveSlot& selected) {
+  const int size = LinkSize(selected);
+  bool same = ReportedLink.linked == 0 || ReportedLink.count == 0;
+  if (!same && ReportedLink.count == size) {
+    Members members{};
+    LinkMembers(selected, members);
+    same = true;
+    for (std::size_t i = 0; i < ReportedLink.count; ++i) {
+      same &= members[i]->SlotAddress == ReportedLink.addresses[i];
+    }
+  }
+  if (!same) {
+    AdoptReportedLink(selected);
+    return;
+  }
+  if (size == 0) {
+    connectLead_ = &selected;
+    ControlSequence = CONTROL_LEAD;
+    return;
+  }
+  connectLead_ = LinkLead(selected);
+  SetLinkBuildFrom(*connectLead_);
+  ControlSequence = CONTROL_FOLLOWERS;
+}
+
+void ProductControl::AdoptReportedLink(LocomotiveSlot& selected) {
+  const std::span<const ProductAddress> reported = Reported();
+  for (ProductAddress address : reported) {
+    if (!products_.ProductListContains(address)) {
+      question_ =
+          "Locomotive is linked. Not all linked locomotives are loaded in this controller. "
+          "Unlink?";
+      ControlSequence = CONTROL_ASK_UNLINK;
+      return;
+    }
+  }
+  Members members{};
+  const std::size_t n = LinkMembers(selected, members);
+  for (std::size_t i = 0; i < n; ++i) {
+    members[i]->LinkFirst = kNoLinkSlot;
+    members[i]->LinkNext = kNoLinkSlot;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (members[i] != &selected) ReleaseLocomotive(members[i], false);
+  }
+  for (ProductAddress address : reported) {
+    ProductRecord record;
+    products_.ProductListFind(address, record);
+    LocomotiveSlot* slot = LocomotiveSlotAdd(record);
+    if (slot == nullptr) {
+      Message("Maximum number of locomotives are in use.", kPageMain);
+      ControlSequence = CONTROL_FAILED;
+      return;
+    }
+    slot->LinkFirst = kNoLinkSlot;
+    slot->LinkNext = kNoLinkSlot;
+  }
+  for (std::size_t i = 0; i < reported.size(); ++i) {
+    LinkSet(reported[i], reported[0], i + 1 < reported.size() ? reported[i + 1] : 0);
+  }
+  connectLead_ = LocomotiveSlotFind(reported[0]);
+  SelectedLocomotive = LocomotiveSlotFind(selected.SlotAddress);
+  SetLinkBuildFrom(*connectLead_);
+  ControlSequence = CONTROL_FOLLOWERS;
+}
+
+void ProductControl::FollowersStep() {
+  nakReceived_ = false;
+  for (std::size_t i = 1; i < LinkBuildMembers(); ++i) {
+    LocomotiveSlot& follower = *linkBuild_[i];
+    follower.Responding = 1;
+    follower.SlotStatus &= static_cast<std::uint16_t>(~kSlotBadLink);
+    answered_[i] = false;
+    TakeControl(follower, false);
+  }
+  ControlSequence = CONTROL_WAIT_FOLLOWERS;
+}
+
+// A follower that refused is never marked answered, so a refusal ends the
+// wait as well as a follower that went silent.
+void ProductControl::WaitFollowersStep() {
+  for (std::size_t i = 1; i < LinkBuildMembers(); ++i) {
+    if (answered_[i]) continue;
+    if (linkBuild_[i]->Responding == 0) {
+      Deny("No Connection");
+      return;
+    }
+    if (!nakReceived_) return;
+    break;
+  }
+  if (nakReceived_) {
+    Deny("Follower Denied");
+    return;
+  }
+  ControlSequence = CONTROL_LEAD;
+}
+
+void ProductControl::LeadStep() {
+  nakReceived_ = false;
+  if (connectLead_ == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  connectLead_->Responding = 1;
+  connectLead_->SlotStatus &= static_cast<std::uint16_t>(~(kSlotBusy | kSlotBadPassword));
+  TakeControl(*connectLead_, false);
+  ControlSequence = CONTROL_WAIT_LEAD;
+}
+
+void ProductControl::WaitLeadStep() {
+  LocomotiveSlot* lead = connectLead_;
+  if (lead == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  if (lead->TakeControlPending != 0) {
+    if (lead->Responding == 0) Refuse("Lead Cannot Connect");
+    return;
+  }
+  if (nakReceived_) {
+    const std::uint16_t status = lead->SlotStatus;
+    Refuse((status & kSlotBusy) != 0          ? "Lead Busy"
+           : (status & kSlotBadPassword) != 0 ? "Lead Bad Password"
+           : (status & kSlotBadLink) != 0     ? "Lead Bad Link"
+                                              : "Lead Unknow");
+    return;
+  }
+  if (lead->Responding == 0) {
+    Refuse("Lead Cannot Connect");
+    return;
+  }
+  if (LocomotiveSlot* selected = SelectedLocomotive) {
+    RegisterPing(*selected);
+    selected->SlotStatus =
+        static_cast<std::uint16_t>((selected->SlotStatus & ~kSlotConnecting) | kSlotControlTaken);
+  }
+  knobTarget_ = &lead->Speed;
+  panel_.RequestPage(kPageControlLocomotive);
+  ControlSequence = CONTROL_IDLE;
+}
+
+void ProductControl::WaitDccStep() {
+  LocomotiveSlot* selected = SelectedLocomotive;
+  if (selected == nullptr || connectLead_ == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  if (selected->TakeControlPending != 0) {
+    if (selected->Responding == 0) Refuse("Cannot Connect");
+    return;
+  }
+  if (nakReceived_) {
+    const std::uint16_t status = connectLead_->SlotStatus;
+    Refuse((status & kSlotBusy) != 0          ? "Busy"
+           : (status & kSlotBadPassword) != 0 ? "Bad Password"
+           : (status & kSlotBadLink) != 0     ? "Bad Link"
+                                              : "Unknow");
+    return;
+  }
+  if (selected->Responding == 0) {
+    Refuse("Cannot Connect");
+    return;
+  }
+  knobTarget_ = &connectLead_->Speed;
+  selected->SlotStatus &= static_cast<std::uint16_t>(~kSlotConnecting);
+  panel_.RequestPage(kPageControlLocomotive);
+  ControlSequence = CONTROL_IDLE;
+}
+
+void ProductControl::Deny(const char* reason) {
+  CopyText(reason_, reason);
+  ControlSequence = CONTROL_DENIED;
+}
+
+// A linked lead asks whether to unlink; a single locomotive is simply
+// refused, the reason named without its "Lead " prefix.
+void ProductControl::Refuse(const char* reason) {
+  if (connectLead_ != nullptr && LinkSize(*connectLead_) > 0) {
+    Deny(reason);
+    return;
+  }
+  CopyText(reason_, reason);
+  const std::size_t prefix = std::strlen(kLeadPrefix);
+  const char* shown = std::strncmp(reason, kLeadPrefix, prefix) == 0 ? reason + prefix : reason;
+  std::array<char, 48> text{};
+  const std::size_t n = CopyText(text, kDenied);
+  CopyText(std::span(text).subspan(n), shown);
+  Message(text.data(), kPageMain);
+  ControlSequence = CONTROL_FAILED;
+}
+
+void ProductControl::DeniedStep() {
+  if (!newLink_) {
+    question_ = "At least one linked locomotive did not respond. Unlink?";
+    ControlSequence = CONTROL_ASK_UNLINK;
+    return;
+  }
+  if (SelectedLocomotive != nullptr) {
+    SelectedLocomotive->SlotStatus &= static_cast<std::uint16_t>(~kSlotConnecting);
+  }
+  std::array<char, 48> text{};
+  const std::size_t n = CopyText(text, kDenied);
+  CopyText(std::span(text).subspan(n), reason_.data());
+  Message(text.data(), kPageMain);
+  ControlSequence = CONTROL_IDLE;
+}
+
+void ProductControl::AskUnlinkStep() {
+  panel_.AskYesNo(question_, kPageControlLocomotive);
+  ControlSequence = CONTROL_UNLINK_ANSWER;
+}
+
+void ProductControl::UnlinkAnswerStep() {
+  switch (panel_.TakeAnswer()) {
+    case PanelAnswer::None:
+      return;
+    case PanelAnswer::No:
+      panel_.RequestPage(kPageMain);
+      ControlSequence = CONTROL_IDLE;
+      return;
+    case PanelAnswer::Yes:
+      break;
+  }
+  LocomotiveSlot* selected = SelectedLocomotive;
+  if (selected == nullptr) {
+    ControlSequence = CONTROL_IDLE;
+    return;
+  }
+  selected->Responding = 1;
+  selected->SlotStatus &= static_cast<std::uint16_t>(~(kSlotBusy | kSlotBadPassword));
+  nakReceived_ = false;
+  connectLead_ = selected;
+  bool selectedAsked = false;
+  for (ProductAddress address : Reported()) {
+    LocomotiveSlot* slot = LocomotiveSlotFind(address);
+    if (slot == nullptr) continue;
+    TakeControl(*slot, true);
+    selectedAsked |= slot == selected;
+  }
+  // When the link that failed was this controller's own, the locomotive
+  // reported none; it is taken all the same, or nothing would be waited for.
+  if (!selectedAsked) TakeControl(*selected, true);
+  UnlinkLocal();
+  ControlSequence = CONTROL_WAIT_LEAD;
+}
+
+// The message that ended the sequence is already on its way to the screen.
+void ProductControl::FailedStep() {
+  SelectedLocomotive = nullptr;
+  knobTarget_ = nullptr;
+  ControlSequence = CONTROL_IDLE;
+}
 
 }  // namespace zk

@@ -1,24 +1,286 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/controller_panel.h"
+#include "core/soft_timers.h"
 #include "products/product_list.h"
+#include "radio/radio_link.h"
+#include "radio/reply_router.h"
 
 namespace zk {
 
-// Taking and giving back control of products, the locomotive slots and the
-// links between locomotives; the knob drives the selected slot's speed.
-class ProductControl {
+inline constexpr std::size_t kLocomotiveSlotCount = 24;
+// LinkFirst and LinkNext of a slot in no link, and of a link's last member.
+inline constexpr std::uint8_t kNoLinkSlot = 255;
+// A link is built with at most this many members; longer reports are ignored.
+inline constexpr std::size_t kMaxLinkMembers = 9;
+
+// SlotStatus bits.
+inline constexpr std::uint16_t kSlotBusy = 0x0002;
+inline constexpr std::uint16_t kSlotBadPassword = 0x0004;
+inline constexpr std::uint16_t kSlotBadLink = 0x0008;
+inline constexpr std::uint16_t kSlotConnecting = 0x0600;
+inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
+inline constexpr std::uint16_t kSlotDcc = 0x4000;
+
+// LocomotiveEvents bits.
+inline constexpr std::uint16_t kEventControlTakenAway = 0x0001;
+inline constexpr std::uint16_t kEventLinkReport = 0x0004;
+
+// One locomotive loaded in the controller. SlotIndex is also the radio
+// engine's product index for commands to it.
+struct LocomotiveSlot {
+  ProductAddress SlotAddress = 0;
+  std::int32_t Speed = 0;  // 0..1000, tenths of a percent
+  std::uint8_t InUse = 0;
+  std::uint8_t PingRegistered = 0;
+  std::uint8_t SlotIndex = 0;
+  std::int32_t IdleCountdown = 0;  // ms before an idle locomotive is let go
+  std::uint8_t LastGoodRoute = 0;
+  std::uint8_t RouteRotation = 0;
+  std::uint8_t ControlHandle = 0;
+  std::uint8_t PushState = 0;  // send our state after the next take-control answer
+  std::uint8_t TakeControlPending = 0;
+  std::uint8_t LinkFirst = kNoLinkSlot;
+  std::uint8_t LinkNext = kNoLinkSlot;
+  std::uint8_t Responding = 1;
+  std::uint16_t SlotStatus = 0;
+  std::array<char, 13> SlotPassword{};
+  std::uint8_t Direction = 1;   // bit 0
+  std::uint16_t Functions = 0;  // bit n: function n on
+  std::uint8_t UserLoad = 0;    // percent
+
+  bool IsDcc() const { return (SlotStatus & kSlotDcc) != 0; }
+};
+
+// The selected locomotive's status from its last PING acknowledgement.
+struct LocomotiveStatus {
+  std::uint16_t FaultWord = 0;
+  std::uint8_t PercentReading = 0;
+  std::uint8_t VoltageReading = 0;
+  std::uint8_t HoldFlag = 0;  // set: stay selected when the locomotive pages are left
+  std::uint8_t LevelReading = 0;
+  std::uint8_t StatusPercent1 = 0;
+  std::uint8_t StatusPercent2 = 0;
+};
+
+// The link a locomotive reported, lead first.
+struct ReportedLink {
+  std::uint8_t linked = 0;
+  std::uint8_t count = 0;  // never above kMaxLinkMembers
+  std::array<ProductAddress, kMaxLinkMembers> addresses{};
+};
+
+// The steps of taking control of a locomotive or a link.
+enum ControlSequenceState : std::uint8_t {
+  CONTROL_START = 0,
+  CONTROL_LINK_BUILD = 1,
+  CONTROL_IDLE = 2,
+  CONTROL_ASK_LINK = 3,
+  CONTROL_CHECK_LINK = 4,
+  CONTROL_FOLLOWERS = 5,
+  CONTROL_WAIT_FOLLOWERS = 6,
+  CONTROL_LEAD = 7,
+  CONTROL_WAIT_LEAD = 8,
+  CONTROL_WAIT_DCC = 9,
+  CONTROL_DENIED = 10,
+  CONTROL_ASK_UNLINK = 11,
+  CONTROL_UNLINK_ANSWER = 12,
+  CONTROL_FAILED = 13,
+};
+
+// Taking and giving back control of locomotives: the slots of the
+// locomotives loaded in the controller, the links that tie several to one
+// lead, the take-control sequence, the PINGs that keep a controlled
+// locomotive in contact and the release of idle ones, and the commands that
+// carry speed, direction and functions. It is also the reply handler of
+// locomotive commands (target kind 1), which fills the slots.
+class ProductControl final : public ReplyHandler {
  public:
+  // What product control works with; all of it belongs to the controller.
+  struct Parts {
+    std::optional<RadioLink>& radio;
+    const ProductList& products;
+    ControllerPanel& panel;
+    SoftTimers& timers;
+    // The speed field the knob drives, and the knob itself.
+    std::int32_t*& knobTarget;
+    std::uint16_t& knobValue;
+    const std::uint32_t& requestedPage;
+  };
+
+  explicit ProductControl(Parts parts);
+  ProductControl(const ProductControl&) = delete;
+  ProductControl& operator=(const ProductControl&) = delete;
+
+  // ---- The main loop ----
   // Once per main-loop pass, before the touch and the page poll.
   void ProductControlStep();
-  // The knob binding stored a new speed into the selected slot.
+  // The knob binding stored a new speed into KnobTarget.
   void SpeedChanged();
   // The product list dropped this product: a slot holding it is let go.
   void FreeLocomotiveSlot(ProductAddress address);
-  // A page that may hold the selected locomotive was left.
+  // Called by a page that is about to move to RequestedPage.
   void LeaveLocomotivePages();
-  // "Release All" on the main page, and the tools page's cleared active list.
+  // "Release All" on the main page.
   void ReleasePingRegistrations();
+  // The tools page's confirmed release: every slot is freed.
   void ReleaseAll();
+  // Every locomotive kept in contact is stopped: its speed becomes 0 and it
+  // is sent a stop, two per pass while the radio queue has room.
+  void StopAllLocomotives();
+  bool StopAllRunning() const { return stopAll_; }
+  // Another controller says it has taken this product from us.
+  void ReleaseControlReceived(ProductAddress address);
+
+  // ---- Slots and links ----
+  // The in-use slot of the record's address, else the first free slot set up
+  // for it; null when all are in use.
+  LocomotiveSlot* LocomotiveSlotAdd(const ProductRecord& record);
+  LocomotiveSlot* LocomotiveSlotFind(ProductAddress address);
+  void LocomotiveSlotFree(ProductAddress address);
+  // 0 when not linked (a chain of one counts as none), else the members.
+  int LinkSize(const LocomotiveSlot& slot) const;
+  LocomotiveSlot* LinkLead(const LocomotiveSlot& slot);
+  // next 0: the member is the last.
+  void LinkSet(ProductAddress member, ProductAddress lead, ProductAddress next);
+  void ReleaseLocomotive(LocomotiveSlot* slot, bool force);
+  void ReleaseLink(LocomotiveSlot* slot, bool force);
+  // Dissolves the selected locomotive's link here only, or telling every
+  // member.
+  void UnlinkLocal();
+  void UnlinkByCommand();
+
+  // ---- What the selection and control pages ask ----
+  // The locomotive just chosen; the sequence takes control of it, or adds it
+  // to the link being built.
+  void PickLocomotive(LocomotiveSlot& slot);
+  // A new link: the next picks are its members, lead first.
+  void StartLink() { ControlSequence = CONTROL_START; }
+  void FinishLink() { finishRequest_ = true; }
+  // The selection page's "Select Locomotive #n" while a link is built; 0 when none is.
+  int LinkBuildPosition() const { return linkBuildLength_; }
+  bool LinkFinishAvailable() const { return linkBuildLength_ > 2; }
+  // The selected locomotive's direction is reversed, then every other
+  // member's of its link.
+  void ReverseLink();
+  // Why the last take control was refused, as the denial message names it.
+  const char* RefusalReason() const { return reason_.data(); }
+
+  // ---- Commands to one locomotive ----
+  void TakeControl(LocomotiveSlot& slot, bool unlinkRequest);
+  void SendSpeed(LocomotiveSlot& slot);
+  void SendDirection(LocomotiveSlot& slot);
+  // The current state of function n (0..15).
+  void SendFunction(LocomotiveSlot& slot, int n);
+  void SendUserLoad(LocomotiveSlot& slot);
+
+  // ---- The locomotive reply handler ----
+  void RfReply(const RfCommandSlot& command) override;
+  RfRouteBytes RfTargetRoutes(std::uint8_t productIndex) override;
+  void RfMarkNotResponding(std::uint32_t address) override;
+  void RfClearPingRegistrations() override;
+
+  // ---- Records ----
+  std::array<LocomotiveSlot, kLocomotiveSlotCount> LocomotiveSlots{};
+  // The slot whose control page is open.
+  LocomotiveSlot* SelectedLocomotive = nullptr;
+  ControlSequenceState ControlSequence = CONTROL_IDLE;
+  std::uint16_t LocomotiveEvents = 0;
+  zk::LocomotiveStatus LocomotiveStatus;
+  zk::ReportedLink ReportedLink;
+  // Configuration item 11 of the selected locomotive, from its take-control answer.
+  std::uint16_t ButtonSetupVersion = 0;
+
+ private:
+  // Slots of a link from its lead, at most ten.
+  using Members = std::array<LocomotiveSlot*, kMaxLinkMembers + 1>;
+  using LinkOrder = std::array<std::uint8_t, kMaxLinkMembers + 1>;
+
+  LocomotiveSlot& SlotAt(std::size_t index);
+  std::size_t LinkIndices(const LocomotiveSlot& slot, LinkOrder& out) const;
+  std::size_t LinkMembers(const LocomotiveSlot& slot, Members& out);
+  std::span<const ProductAddress> Reported() const {
+    return std::span(ReportedLink.addresses)
+        .first(std::min<std::size_t>(ReportedLink.count, kMaxLinkMembers));
+  }
+  LocomotiveSlot* KnobSlot() const;
+  bool IsSelected(const LocomotiveSlot& slot) const;
+  void RegisterPing(LocomotiveSlot& slot);
+  void RemovePing(LocomotiveSlot& slot);
+  int Queue(LocomotiveSlot& slot, std::uint8_t command, std::span<const std::uint8_t> data,
+            bool replace, bool matchKey, int key);
+  int SendReadLink(LocomotiveSlot& slot);
+  void SendFullState(LocomotiveSlot& slot);
+  void SendStop(LocomotiveSlot& slot);
+  void SendReleaseControl(std::uint32_t previous, ProductAddress product);
+  void Message(const char* text, PageId returnPage) { panel_.ShowMessage(text, returnPage); }
+
+  void ControlTakenAwayCheck();
+  void IdleReleaseTick();
+  void StopAllStep();
+
+  void ControlSequenceStep();
+  void LinkBuildStep();
+  void FinishLinkBuild();
+  void IdleStep();
+  void AskLinkStep();
+  void CheckLinkStep();
+  void LinkCheck(LocomotiveSlot& selected);
+  void AdoptReportedLink(LocomotiveSlot& selected);
+  void FollowersStep();
+  void WaitFollowersStep();
+  void LeadStep();
+  void WaitLeadStep();
+  void WaitDccStep();
+  void Deny(const char* reason);
+  void Refuse(const char* reason);
+  void DeniedStep();
+  void AskUnlinkStep();
+  void UnlinkAnswerStep();
+  void FailedStep();
+  void SetLinkBuildFrom(LocomotiveSlot& lead);
+  bool InLinkBuild(const LocomotiveSlot& slot) const;
+  std::size_t LinkBuildMembers() const { return linkBuildLength_ > 0 ? linkBuildLength_ - 1u : 0u; }
+
+  class ReplyData;
+  void PingReply(LocomotiveSlot& slot, const ReplyData& data, bool ack);
+  void TakeControlReply(LocomotiveSlot& slot, const ReplyData& data, bool ack);
+  void TakeControlAccepted(LocomotiveSlot& slot, const ReplyData& data);
+  void GetDataReply(const ReplyData& data);
+  void MarkAnswered(const LocomotiveSlot& slot);
+  void ControlTakenAway(const LocomotiveSlot& slot);
+
+  std::optional<RadioLink>& radio_;
+  const ProductList& products_;
+  ControllerPanel& panel_;
+  SoftTimers& timers_;
+  std::int32_t*& knobTarget_;
+  std::uint16_t& knobValue_;
+  const std::uint32_t& requestedPage_;
+
+  // The take-control sequence.
+  LocomotiveSlot* picked_ = nullptr;
+  bool startRequest_ = false;
+  bool finishRequest_ = false;
+  LocomotiveSlot* connectLead_ = nullptr;
+  std::array<LocomotiveSlot*, kMaxLinkMembers> linkBuild_{};
+  // 0: no link is being built; otherwise its members + 1.
+  std::uint8_t linkBuildLength_ = 0;
+  std::array<bool, kMaxLinkMembers> answered_{};
+  bool nakReceived_ = false;
+  bool newLink_ = false;
+  std::array<char, 20> reason_{};
+  const char* question_ = nullptr;
+
+  bool stopAll_ = false;
+  std::size_t stopNext_ = 0;
 };
 
 }  // namespace zk

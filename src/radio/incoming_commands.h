@@ -40,7 +40,6 @@ struct IncomingCommandRow {
 class IncomingCommandTable {
  public:
   static constexpr std::size_t kCapacity = 16;
-  static constexpr std::uint8_t kNakBadData = 2;
 
   // False when the code has a row already or the table is full.
   bool Register(const IncomingCommandRow& row);

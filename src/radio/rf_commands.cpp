@@ -51,6 +51,25 @@ constexpr std::array<NamedCode, 35> kNames{{
     {COMMAND_RELEASE_CONTROL_FOR_SOFTWARE_UPDATE, "COMMAND_RELEASE_CONTROL_FOR_SOFTWARE_UPDATE"},
 }};
 
+// Reasons without a text of their own read "Unknown Error".
+constexpr std::array<const char*, 15> kNakTexts{
+    "Not Controling Dev.",
+    "Fail Reset",
+    "Fail Bad Data",
+    "Fail Faulted",
+    "Could Not Read File",
+    "Could Not Write File",
+    "Could Not Delete File",
+    "Storage Busy",
+    "Bad Checksum",
+    "Not Proper State",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "File In Use",
+};
+
 }  // namespace
 
 const char* RfCommandName(std::uint8_t code, std::span<char, 4> scratch) {
@@ -63,6 +82,13 @@ const char* RfCommandName(std::uint8_t code, std::span<char, 4> scratch) {
   scratch[n++] = static_cast<char>('0' + code % 10);
   scratch[n] = '\0';
   return scratch.data();
+}
+
+const char* RfFileTransferErrorText(std::uint8_t replyType, std::span<const std::uint8_t> data) {
+  if (replyType == COMMAND_ACKNOWLEDGE_OK) return "Bad Data";
+  const std::uint8_t reason = data.empty() ? std::uint8_t{kNakNotControllingDevice} : data[0];
+  const char* text = reason < kNakTexts.size() ? kNakTexts[reason] : nullptr;
+  return text != nullptr ? text : "Unknown Error";
 }
 
 }  // namespace zk

@@ -44,10 +44,43 @@ enum RfCommandCode : std::uint8_t {
   INTERNET_GET_STATUS = 42,
   COMMAND_TAKE_CONTROL_FOR_SOFTWARE_UPDATE = 43,
   COMMAND_RELEASE_CONTROL_FOR_SOFTWARE_UPDATE = 44,
+  // Sent to the DCC command station on behalf of a DCC locomotive; like 36
+  // they have no diagnostic name.
+  COMMAND_DCC_READ_LINK = 46,
+  COMMAND_DCC_TAKE_CONTROL = 47,
+  COMMAND_DCC_DISSOLVE_LINK = 48,
+  COMMAND_DCC_FULL_STATE = 50,
+  COMMAND_DCC_SPEED = 51,
+  COMMAND_DCC_DIRECTION = 52,
+  COMMAND_DCC_FUNCTIONS = 53,
+};
+
+// Why a product refused a command: data[0] of a NAK.
+enum RfNakCode : std::uint8_t {
+  kNakNotControllingDevice = 0,
+  kNakFailReset = 1,  // to a PING: the product lost its controller
+  kNakBadData = 2,
+  kNakFaulted = 3,
+  kNakCouldNotReadFile = 4,
+  kNakCouldNotWriteFile = 5,
+  kNakCouldNotDeleteFile = 6,
+  kNakStorageBusy = 7,
+  kNakBadChecksum = 8,
+  kNakNotProperState = 9,
+  kNakBadPassword = 10,
+  kNakBadLink = 11,
+  kNakBusy = 12,  // a transfer or programming operation is running
+  kNakLocomotiveBusy = 13,
+  kNakFileInUse = 14,
 };
 
 // The diagnostic name of a code, or its decimal number when it has none.
 // `scratch` holds the number text; the result points into it or to a constant.
 const char* RfCommandName(std::uint8_t code, std::span<char, 4> scratch);
+
+// The text of a failed file-transfer step: "Bad Data" when the product
+// acknowledged what it should have refused, else the text of the NAK's
+// reason (data[0]; a NAK without data counts as reason 0).
+const char* RfFileTransferErrorText(std::uint8_t replyType, std::span<const std::uint8_t> data);
 
 }  // namespace zk

@@ -9,5 +9,8 @@ void TransferEngine::StartControllerUpdate(UpdateScreen&) {}
 void TransferEngine::UpdateTransferStep(UpdateScreen&) {}
 void TransferEngine::ClearSearchState() {}
 void TransferEngine::PrepareSoftwareUpdate() {}
+bool TransferEngine::TransferRunning() const {
+  return false;
+}
 
 }  // namespace zk

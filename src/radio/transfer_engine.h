@@ -30,6 +30,9 @@ class TransferEngine {
   // The search page starts afresh; the update page finds the engine ready.
   void ClearSearchState();
   void PrepareSoftwareUpdate();
+  // While a file transfer or programming operation runs, this controller
+  // answers other devices' file, search and channel commands as busy.
+  bool TransferRunning() const;
 };
 
 }  // namespace zk

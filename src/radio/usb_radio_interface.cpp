@@ -122,6 +122,10 @@ void UsbRadioInterface::UsbWriteData(std::uint32_t address, std::uint8_t sequenc
     host_.ShowMessageBox("Message", "RF Transmit Data too long.");
     return;
   }
+  if (log_ != nullptr) {
+    log_->RadioPacket(
+        {passMs_, RadioDirection::Sent, controllerAddress_, address, sequence, payload});
+  }
   // Continuation reports first, highest offset first; each carries only
   // payload bytes, the rest of the report is zero.
   auto continuation = [&](std::size_t offset, std::size_t end) {
@@ -184,14 +188,20 @@ bool UsbRadioInterface::ReconnectDue(std::uint64_t nowMs) const {
 }
 
 void UsbRadioInterface::UsbReadData(std::uint64_t nowMs) {
+  passMs_ = nowMs;
   // An absent device costs a full enumeration: try again only now and then.
   if (!present_ && ReconnectDue(nowMs)) {
     attempted_ = true;
     lastAttemptMs_ = nowMs;
     Open(true);
   }
-  if (present_ && ReadPacket(received_) && sink_ != nullptr)
-    sink_->RfParseReceivedPacket(received_);
+  if (present_ && ReadPacket(received_)) {
+    if (log_ != nullptr) {
+      log_->RadioPacket({nowMs, RadioDirection::Received, received_.source, controllerAddress_,
+                         received_.sequence, std::span(received_.payload).first(received_.length)});
+    }
+    if (sink_ != nullptr) sink_->RfParseReceivedPacket(received_);
+  }
   UpdateIndicator();
 }
 

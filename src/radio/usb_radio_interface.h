@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "radio/hid_transport.h"
 #include "radio/radio_client.h"
+#include "radio/radio_packet_log.h"
 #include "radio/rf_types.h"
 
 namespace zk {
@@ -39,6 +40,7 @@ class UsbRadioInterface {
 
   void SetPacketSink(RfPacketSink* sink) { sink_ = sink; }
   void SetTrace(RfTraceSink* trace) { trace_ = trace; }
+  void SetPacketLog(RadioPacketLog* log) { log_ = log; }
 
   // Start-up: opens the interface unless it is open already.
   void UsbOpenInterface();
@@ -73,6 +75,10 @@ class UsbRadioInterface {
   RadioClient& client_;
   RfPacketSink* sink_ = nullptr;
   RfTraceSink* trace_ = nullptr;
+  RadioPacketLog* log_ = nullptr;
+  // Controller time of the pass, from its receive poll: every packet is sent
+  // later in the same pass.
+  std::uint64_t passMs_ = 0;
 
   bool open_ = false;
   std::size_t inputLength_ = 0;

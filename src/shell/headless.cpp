@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,7 @@ class ScriptRunner {
     if (command == "wheel") return Wheel(line, error);
     if (command == "wait") return Wait(line, error);
     if (command == "screenshot" || command == "screen") return Picture(command, line, error);
+    if (command == "layout-state") return LayoutState(line, error);
     if (command == "close") {
       if (!line.empty()) return Fail(error, "close takes no arguments");
       simulator_.Stop();
@@ -126,6 +128,18 @@ class ScriptRunner {
       written = WriteWindowPng(path, canvas_);
     }
     if (!written) return Fail(error, "cannot write " + path.string());
+    return true;
+  }
+
+  bool LayoutState(std::string_view file, std::string& error) {
+    if (file.empty()) return Fail(error, "layout-state needs a file name");
+    const VirtualLayout* layout = simulator_.Layout();
+    if (layout == nullptr) return Fail(error, "layout-state needs a virtual layout (--layout)");
+    const std::filesystem::path path{std::string(file)};
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << layout->State().dump(2) << '\n';
+    out.close();
+    if (!out) return Fail(error, "cannot write " + path.string());
     return true;
   }
 

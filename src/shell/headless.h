@@ -22,6 +22,7 @@ class HeadlessHost final : public Host {
 //   wheel N                              N wheel steps, positive turns up
 //   wait MS                              MS of controller time, in 10 ms ticks
 //   screenshot FILE | screen FILE        PNG of the window or of the screen
+//   layout-state FILE                    JSON of the virtual layout's products
 //   close                                the orderly stop with the save
 // '#' starts a comment. Input only reaches the controller in the ticks that
 // follow it, as in the window. A script that ends without close saves

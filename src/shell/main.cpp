@@ -3,18 +3,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/radio_log_file.h"
 #include "platform/system_services.h"
 #include "platform/utf8_path.h"
 #include "shell/headless.h"
+#include "shell/layout_option.h"
 #include "shell/simulator.h"
 #include "shell/window.h"
 #include "shell/window_canvas.h"
+#include "virtual/layout_file.h"
+#include "virtual/virtual_layout.h"
 
 namespace {
 
@@ -23,16 +29,21 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--data-dir DIR] [--zoom N]\n"
-      "       zk-simulator --headless --script FILE [--data-dir DIR]\n"
-      "  --data-dir DIR   keep the controller's files under DIR instead of the system's\n"
-      "                   data folder\n"
-      "  --zoom N         draw the window N times its size, N from 1 to 4 (default 1)\n"
-      "  --headless       run without a window, driven by a script (FILE - reads stdin)\n",
+      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR] [--radio-log FILE] [--zoom N]\n"
+      "       zk-simulator --headless --script FILE [--layout FILE|demo] [--data-dir DIR]\n"
+      "                    [--radio-log FILE]\n"
+      "  --layout FILE     run on the virtual layout in FILE (demo: the one shipped) instead of\n"
+      "                    a DI-1 plugged into USB\n"
+      "  --data-dir DIR    keep the controller's files under DIR instead of the system's data\n"
+      "                    folder\n"
+      "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
+      "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n"
+      "  --zoom N          draw the window N times its size, N from 1 to 4 (default 1)\n",
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio) {
+int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio,
+                zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog) {
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
@@ -44,10 +55,22 @@ int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTr
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder, radio);
+  zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
+}
+
+// The layout `--layout` names, read and checked before anything starts.
+std::unique_ptr<zk::VirtualLayout> LoadLayout(const std::string& argument) {
+  const std::filesystem::path file = zk::FindLayoutFile(argument, zk::ProgramFolder());
+  std::string error;
+  const std::optional<zk::LayoutSpec> layout = zk::ReadLayoutFile(file, error);
+  if (!layout) {
+    std::fprintf(stderr, "zk-simulator: %s\n", error.c_str());
+    return nullptr;
+  }
+  return std::make_unique<zk::VirtualLayout>(*layout);
 }
 
 bool ParseZoom(const std::string& text, int& zoom) {
@@ -63,6 +86,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = zk::ProgramArguments(argc, argv);
   const std::string* dataDir = nullptr;
   const std::string* script = nullptr;
+  const std::string* layoutName = nullptr;
+  const std::string* radioLogName = nullptr;
   bool headless = false;
   int zoom = 1;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -71,8 +96,12 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (args[i] == "--script" && hasValue) {
       script = &args[++i];
+    } else if (args[i] == "--layout" && hasValue && layoutName == nullptr) {
+      layoutName = &args[++i];
     } else if (args[i] == "--data-dir" && hasValue) {
       dataDir = &args[++i];
+    } else if (args[i] == "--radio-log" && hasValue) {
+      radioLogName = &args[++i];
     } else if (args[i] == "--zoom" && hasValue && ParseZoom(args[i + 1], zoom)) {
       ++i;
     } else if (args[i] == "--help") {
@@ -87,8 +116,26 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kUsageError;
   }
+  std::unique_ptr<zk::VirtualLayout> layout;
+  if (layoutName != nullptr) {
+    layout = LoadLayout(*layoutName);
+    if (!layout) return kUsageError;
+  }
+  zk::RadioLogFile radioLog;
+  if (radioLogName != nullptr && !radioLog.Open(zk::PathFromUtf8(*radioLogName))) {
+    std::fprintf(stderr, "zk-simulator: cannot write the radio log %s\n", radioLogName->c_str());
+    return kUsageError;
+  }
+  zk::RadioPacketLog* log = radioLogName != nullptr ? &radioLog : nullptr;
   const zk::Paths paths = zk::DefaultPaths(dataDir != nullptr ? dataDir->c_str() : nullptr);
-  zk::SystemHidTransport usbRadio;
-  return headless ? RunHeadless(paths, *script, &usbRadio)
-                  : zk::RunWindow(paths, zk::ProgramFolder(), &usbRadio, zoom);
+  // A real DI-1's transport may keep a writer thread: only made when it is used.
+  std::optional<zk::SystemHidTransport> usbRadio;
+  zk::HidTransport* radio = nullptr;
+  if (layout) {
+    radio = &layout->Di1();
+  } else {
+    radio = &usbRadio.emplace();
+  }
+  return headless ? RunHeadless(paths, *script, radio, layout.get(), log)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, zoom, layout.get(), log);
 }

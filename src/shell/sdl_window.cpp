@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "shell/input_mapping.h"
 #include "shell/screenshot.h"
@@ -47,7 +48,8 @@ class Window {
          std::filesystem::path pictureFolder, int zoom)
       : host_(host),
         simulator_(simulator),
-        canvas_(LoadWindowPictures(PictureFolders(programFolder))),
+        pictureFolders_(PictureFolders(programFolder)),
+        canvas_(LoadWindowPictures(pictureFolders_)),
         pictureFolder_(std::move(pictureFolder)),
         zoom_(zoom) {}
   ~Window() {
@@ -61,6 +63,7 @@ class Window {
     window_ = SDL_CreateWindow("ZK Simulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                WindowCanvas::kWidth * zoom_, WindowCanvas::kHeight * zoom_, 0);
     if (window_ == nullptr) return false;
+    SetIcon();
     canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
         canvas_.Pixels().data(), WindowCanvas::kWidth, WindowCanvas::kHeight, 32,
         WindowCanvas::kWidth * 4, SDL_PIXELFORMAT_RGB888);
@@ -155,6 +158,18 @@ class Window {
     }
   }
 
+  // The program's icon, found beside the window pictures; without it the
+  // window keeps the system's.
+  void SetIcon() {
+    for (const std::filesystem::path& folder : pictureFolders_) {
+      SDL_Surface* icon = SDL_LoadBMP((folder / "ZK Simulator icon.bmp").c_str());
+      if (icon == nullptr) continue;
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+      return;
+    }
+  }
+
   void PaintAll() {
     host_.fullRepaint = false;
     Paint({0, 0, WindowCanvas::kWidth, WindowCanvas::kHeight});
@@ -179,6 +194,7 @@ class Window {
 
   WindowHost& host_;
   Simulator& simulator_;
+  std::vector<std::filesystem::path> pictureFolders_;
   WindowCanvas canvas_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvasSurface_ = nullptr;
@@ -190,7 +206,7 @@ class Window {
 }  // namespace
 
 int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom) {
+              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -201,7 +217,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, Hi
   int status = 0;
   {
     WindowHost host;
-    Simulator simulator(host, paths, programFolder, radio);
+    Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
     Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());

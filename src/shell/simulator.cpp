@@ -9,15 +9,16 @@
 namespace zk {
 
 Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-                     HidTransport* radio)
+                     HidTransport* radio, VirtualLayout* layout, RadioPacketLog* radioLog)
     : host_(host),
       tickHost_(host),
       paths_(std::move(paths)),
       storageFile_(paths_.StorageFilePath()),
       instanceGuard_(paths_.DataFolder() / "ZK Simulator Lock"),
       diskFiles_(paths_, ProgramResourceFolder(programFolder)),
-      controller_(std::make_unique<Controller>(
-          ControllerServices{tickHost_, instanceGuard_, storageFile_, diskFiles_, radio})) {}
+      controller_(std::make_unique<Controller>(ControllerServices{
+          tickHost_, instanceGuard_, storageFile_, diskFiles_, radio, radioLog})),
+      layout_(layout) {}
 
 bool Simulator::Start() {
   return controller_->ControllerInit();
@@ -29,7 +30,10 @@ std::optional<DirtyRectangle> Simulator::Tick() {
   tickHost_.Hold(true);
   DeliverMouse();
   std::optional<DirtyRectangle> repaint = DueRepaint();
-  for (int pass = 0; pass < kPassesPerTick; ++pass) controller_->MainLoopPass();
+  for (int pass = 0; pass < kPassesPerTick; ++pass) {
+    if (layout_ != nullptr) layout_->Step();
+    controller_->MainLoopPass();
+  }
   TurnHeldKnob(InputsOf(*controller_));
   tickHost_.Hold(false);
   --tickDepth_;

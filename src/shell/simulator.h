@@ -13,6 +13,7 @@
 #include "platform/file_storage.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
+#include "virtual/virtual_layout.h"
 
 namespace zk {
 
@@ -26,9 +27,13 @@ class Simulator {
   static constexpr int kRepaintMs = 50;
 
   // `programFolder` is where the program's own resources are looked for;
-  // `radio` is the DI-1's HID device (null: no radio interface).
+  // `radio` is the DI-1's HID device (null: no radio interface). With a
+  // virtual layout, `radio` is the layout's DI-1 and the layout runs a step
+  // before every main-loop pass. `radioLog` hears every packet to and from
+  // the DI-1 (null: none is logged).
   Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-            HidTransport* radio);
+            HidTransport* radio, VirtualLayout* layout = nullptr,
+            RadioPacketLog* radioLog = nullptr);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
@@ -57,6 +62,8 @@ class Simulator {
   void Stop();
 
   Controller& controller() { return *controller_; }
+  // The virtual layout the controller runs on; null with a real DI-1.
+  VirtualLayout* Layout() { return layout_; }
   // How many ticks are running right now; never more than one.
   int TickDepth() const { return tickDepth_; }
 
@@ -97,6 +104,7 @@ class Simulator {
   SystemInstanceGuard instanceGuard_;
   SystemDiskFiles diskFiles_;
   std::unique_ptr<Controller> controller_;
+  VirtualLayout* layout_;
   std::deque<MouseEvent> mouse_;
   int tickDepth_ = 0;
   int repaintElapsedMs_ = 0;

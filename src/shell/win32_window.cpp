@@ -285,9 +285,9 @@ class Window {
 }  // namespace
 
 int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom) {
+              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog) {
   WindowHost host;
-  Simulator simulator(host, paths, programFolder, radio);
+  Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
   Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
   if (!window.Create()) {
     std::fprintf(stderr, "zk-simulator: cannot open a window\n");

@@ -4,6 +4,8 @@
 
 #include "platform/paths.h"
 #include "radio/hid_transport.h"
+#include "radio/radio_packet_log.h"
+#include "virtual/virtual_layout.h"
 
 namespace zk {
 
@@ -14,8 +16,9 @@ inline constexpr int kMaxZoom = 4;
 // The simulator in its window until the user closes it; returns the exit
 // status. The window is drawn `zoom` times its size with sharp pixels, and the
 // mouse is mapped back exactly; F12 saves a picture of it in the data folder.
-// SDL draws it on Linux, the system's own window on Windows.
+// `radio`, `layout` and `radioLog` as the Simulator takes them. SDL draws the
+// window on Linux, the system's own window on Windows.
 int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom);
+              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog);
 
 }  // namespace zk

@@ -23,6 +23,7 @@ class ProductControl;
 class ProductList;
 class ProductSelection;
 class TransferEngine;
+struct LoadingNotice;
 
 // The help page's topic and the page it returns to.
 struct HelpRequest {
@@ -53,6 +54,7 @@ struct PageContext {
   ProductSelection& Selection;
   DeviceRecords& Devices;
   TransferEngine& Transfers;
+  LoadingNotice& BeingLoaded;
 
   // The help button of a page: show its topic, come back to it afterwards.
   void RequestHelp(const char* topic, PageId returnPage);

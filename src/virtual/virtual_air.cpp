@@ -1,5 +1,7 @@
 #include "virtual/virtual_air.h"
 
+#include <algorithm>
+
 namespace zk {
 
 bool VirtualAir::Attach(AirRadio& radio) {
@@ -23,6 +25,31 @@ void VirtualAir::Detach(AirRadio& radio) {
   for (std::size_t i = 0; i < inFlightCount_; ++i) {
     if (inFlight_[i].sender == &radio) inFlight_[i].sender = nullptr;
   }
+}
+
+bool VirtualAir::SetOutOfRange(std::uint32_t a, std::uint32_t b, bool outOfRange) {
+  const Pair pair = Ordered(a, b);
+  const auto end = outOfRange_.begin() + static_cast<std::ptrdiff_t>(outOfRangeCount_);
+  const auto found = std::find(outOfRange_.begin(), end, pair);
+  if (!outOfRange) {
+    if (found != end) {
+      *found = *(end - 1);
+      --outOfRangeCount_;
+    }
+    return true;
+  }
+  if (found != end) return true;
+  if (outOfRangeCount_ == kMaxOutOfRange) return false;
+  outOfRange_[outOfRangeCount_++] = pair;
+  return true;
+}
+
+bool VirtualAir::InRange(std::uint32_t a, std::uint32_t b) const {
+  const Pair pair = Ordered(a, b);
+  for (std::size_t i = 0; i < outOfRangeCount_; ++i) {
+    if (outOfRange_[i] == pair) return false;
+  }
+  return true;
 }
 
 std::uint64_t VirtualAir::Next() {
@@ -66,6 +93,7 @@ void VirtualAir::Deliver(const InFlight& flight) {
     if (packet.destination != kRfBroadcastAddress && packet.destination != radio->AirAddress()) {
       continue;
     }
+    if (!InRange(packet.source, radio->AirAddress())) continue;
     ++counters_.delivered;
     radio->AirReceive(packet);
   }

@@ -43,6 +43,7 @@ class VirtualAir {
  public:
   static constexpr std::size_t kMaxRadios = 32;
   static constexpr std::size_t kMaxInFlight = 256;
+  static constexpr std::size_t kMaxOutOfRange = kMaxRadios * (kMaxRadios - 1) / 2;
 
   explicit VirtualAir(std::uint64_t seed = 1) : random_(seed) {}
   VirtualAir(const VirtualAir&) = delete;
@@ -51,6 +52,12 @@ class VirtualAir {
   bool Attach(AirRadio& radio);
   void Detach(AirRadio& radio);
   void SetConditions(const AirConditions& conditions) { conditions_ = conditions; }
+  // Radios hear every other radio unless their addresses are set out of each
+  // other's range, which works both ways: a repeater test places a product
+  // beyond the controller's reach but within a repeater's. False when the
+  // air holds no more pairs.
+  bool SetOutOfRange(std::uint32_t a, std::uint32_t b, bool outOfRange = true);
+  bool InRange(std::uint32_t a, std::uint32_t b) const;
 
   // The sender never hears its own packet.
   void Transmit(const AirRadio& sender, const AirPacket& packet);
@@ -78,7 +85,16 @@ class VirtualAir {
   void Enqueue(const AirRadio& sender, const AirPacket& packet);
   void Deliver(const InFlight& flight);
 
+  struct Pair {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    bool operator==(const Pair&) const = default;
+  };
+  static Pair Ordered(std::uint32_t a, std::uint32_t b) { return a < b ? Pair{a, b} : Pair{b, a}; }
+
   std::array<AirRadio*, kMaxRadios> radios_{};
+  std::array<Pair, kMaxOutOfRange> outOfRange_{};
+  std::size_t outOfRangeCount_ = 0;
   std::array<InFlight, kMaxInFlight> inFlight_{};
   std::size_t inFlightCount_ = 0;
   AirConditions conditions_{};

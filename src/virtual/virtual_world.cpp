@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "virtual/product_factory.h"
+
 namespace zk {
 
 namespace {
@@ -51,6 +53,21 @@ WorldRadioLink& VirtualWorld::AddRadioLink(std::uint32_t identity, Host& host,
                                            RadioClient& client) {
   links_.push_back(std::make_unique<WorldRadioLink>(air_, identity, host, client));
   return *links_.back();
+}
+
+SimulatedProduct& VirtualWorld::AddProduct(const ProductSpec& spec) {
+  products_.push_back(MakeSimulatedProduct(air_, spec));
+  return *products_.back();
+}
+
+nlohmann::json VirtualWorld::ProductStates() const {
+  nlohmann::json states = nlohmann::json::array();
+  for (const auto& product : products_) {
+    nlohmann::json state = nlohmann::json::object();
+    product->DescribeState(state);
+    states.push_back(std::move(state));
+  }
+  return states;
 }
 
 void VirtualWorld::Step() {

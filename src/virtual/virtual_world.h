@@ -11,6 +11,7 @@
 #include "radio/hid_transport.h"
 #include "radio/radio_client.h"
 #include "radio/radio_link.h"
+#include "virtual/product_spec.h"
 #include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
@@ -81,6 +82,10 @@ class VirtualWorld {
     products_.push_back(std::move(product));
     return added;
   }
+  // The product a layout's spec describes (`MakeSimulatedProduct`).
+  SimulatedProduct& AddProduct(const ProductSpec& spec);
+  // Every product's DescribeState, in the order they were added.
+  nlohmann::json ProductStates() const;
 
   void Step();
   // Steps until the clock has moved on by at least `ms`.

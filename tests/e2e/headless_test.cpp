@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "e2e/child_process.h"
 #include "support/fakes.h"
+#include "virtual/layout_file.h"
 
 namespace zk {
 namespace {
@@ -36,16 +39,19 @@ class HeadlessRun : public testing::Test {
   std::filesystem::path StorageFile() const { return DataFolder() / "ZK Simulator Storage"; }
   std::filesystem::path File(const char* name) const { return folder_.path() / name; }
 
-  std::vector<std::string> Command() const {
-    return {(test::BuildBin() / "zk-simulator").string(),
-            "--headless",
-            "--script",
-            "-",
-            "--data-dir",
-            DataRoot().string()};
+  std::vector<std::string> Command(const char* layout = nullptr) const {
+    std::vector<std::string> command{(test::BuildBin() / "zk-simulator").string(),
+                                     "--headless",
+                                     "--script",
+                                     "-",
+                                     "--data-dir",
+                                     DataRoot().string()};
+    if (layout != nullptr) command.insert(command.end(), {"--layout", layout});
+    return command;
   }
-  int Run(std::string_view script, const char* errorFile = "stderr.txt") {
-    return test::RunProgram(Command(), script, File(errorFile));
+  int Run(std::string_view script, const char* errorFile = "stderr.txt",
+          const char* layout = nullptr) {
+    return test::RunProgram(Command(layout), script, File(errorFile));
   }
 
   test::TempFolder folder_;
@@ -113,6 +119,22 @@ TEST_F(HeadlessRun, ABadLineStopsTheRunNamingTheLine) {
   EXPECT_FALSE(std::filesystem::exists(StorageFile()));
 }
 
+TEST_F(HeadlessRun, RadioLogIsOwnerOnlyAndOneThatCannotBeWrittenStopsTheStart) {
+  std::vector<std::string> command = Command();
+  command.insert(command.end(), {"--radio-log", File("radio.log").string()});
+  ASSERT_EQ(test::RunProgram(command, "wait 100\n", File("stderr.txt")), 0)
+      << test::ReadText(File("stderr.txt"));
+  struct stat st {};
+  ASSERT_EQ(::stat(File("radio.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  command.back() = (folder_.path() / "missing" / "radio.log").string();
+  EXPECT_EQ(test::RunProgram(command, "close\n", File("stderr.txt")), 2);
+  EXPECT_NE(test::ReadText(File("stderr.txt")).find("cannot write the radio log"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(StorageFile()));
+}
+
 TEST_F(HeadlessRun, SecondInstanceShowsTheMessageAndTouchesNothing) {
   ASSERT_EQ(Run("close\n"), 0) << test::ReadText(File("stderr.txt"));
   const std::string stored = test::ReadText(StorageFile());
@@ -140,6 +162,39 @@ TEST_F(HeadlessRun, SecondInstanceShowsTheMessageAndTouchesNothing) {
 
   first.CloseInput();
   EXPECT_EQ(first.Wait(30s), 0);
+}
+
+TEST_F(HeadlessRun, OnTheDemoLayoutLayoutStateListsTheDemosProducts) {
+  const std::string script = "wait 1000\nlayout-state " + File("state.json").string() + "\nclose\n";
+  ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
+  const auto state = nlohmann::json::parse(test::ReadText(File("state.json")), nullptr, false);
+  ASSERT_FALSE(state.is_discarded()) << test::ReadText(File("state.json"));
+  EXPECT_GE(state["timeMs"].get<std::uint64_t>(), 1000u);
+
+  std::string error;
+  const auto demo = ReadLayoutFile(test::BuildBin() / "virtual-layouts" / "demo.json", error);
+  ASSERT_TRUE(demo) << error;
+  const nlohmann::json& products = state["products"];
+  ASSERT_EQ(products.size(), demo->products.size());
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    EXPECT_EQ(products[i]["address"], demo->products[i].address);
+    EXPECT_EQ(products[i]["kind"], demo->products[i].kind);
+    EXPECT_EQ(products[i]["model"], demo->products[i].model);
+    EXPECT_EQ(products[i]["name"], demo->products[i].name);
+  }
+}
+
+TEST_F(HeadlessRun, ARefusedLayoutStartsNothing) {
+  const std::filesystem::path layout = File("garden.json");
+  std::ofstream(layout) << R"({"products": [{"kind": 9, "model": "VD-2", "address": 1,
+                                            "name": "Big Hook"}]})";
+  EXPECT_EQ(Run("close\n", "stderr.txt", layout.c_str()), 2);
+  EXPECT_EQ(
+      test::ReadText(File("stderr.txt"))
+          .rfind("zk-simulator: " + layout.string() + ": products[0].kind: kind 9 is not one", 0),
+      0u)
+      << test::ReadText(File("stderr.txt"));
+  EXPECT_FALSE(std::filesystem::exists(DataRoot()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/fakes.h"
 
 // Last: the X headers define short macros such as None and Bool.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -99,6 +100,25 @@ std::vector<std::uint32_t> ScreenOf(const FrameBuffer& screen, int zoom) {
   return pixels;
 }
 
+// Width and height of the first picture in the window's icon property.
+std::pair<long, long> IconSize(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  std::pair<long, long> size{0, 0};
+  if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32 && count == 2) {
+    const long* words = reinterpret_cast<const long*>(data);
+    size = {words[0], words[1]};
+  }
+  if (data != nullptr) XFree(data);
+  return size;
+}
+
 // What a close button does: the window manager's request to close.
 void RequestClose(Display* display, Window window) {
   XEvent event{};
@@ -155,6 +175,7 @@ void ClickShowsTheMainPageAndClosingSaves(int zoom) {
   XGetWindowAttributes(x.display(), window, &attributes);
   EXPECT_EQ(attributes.width, 400 * zoom);
   EXPECT_EQ(attributes.height, 670 * zoom);
+  EXPECT_EQ(IconSize(x.display(), window), std::make_pair(64L, 64L)) << "the program's icon";
 
   // The click must find the start page up: wait until the screen shows
   // something other than black.

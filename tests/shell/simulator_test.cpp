@@ -7,6 +7,7 @@
 #include "platform/program_folder.h"
 #include "shell/headless.h"
 #include "shell/input_mapping.h"
+#include "shell/layout_option.h"
 #include "support/fakes.h"
 
 namespace zk {
@@ -123,6 +124,8 @@ TEST_F(SimulatorTest, BadScriptLinesStopWithTheirNumber) {
       {"screenshot\n", "script line 1: screenshot needs a file name"},
       {"screen /nonexistent-folder/x.png\n", "script line 1: cannot write"},
       {"close now\n", "script line 1: close takes no arguments"},
+      {"layout-state\n", "script line 1: layout-state needs a file name"},
+      {"layout-state state.json\n", "script line 1: layout-state needs a virtual layout"},
       {"close\nwait 10\n", "script line 2: nothing may follow close"},
   };
   for (const auto& c : cases) {
@@ -130,6 +133,23 @@ TEST_F(SimulatorTest, BadScriptLinesStopWithTheirNumber) {
     EXPECT_EQ(status, 1) << c.script;
     EXPECT_EQ(errors.rfind(c.error, 0), 0u) << c.script << " gave " << errors;
   }
+}
+
+TEST(SimulatorOnALayout, TheLayoutRunsOnTheControllersClockAndItsDi1IsInstalled) {
+  std::string error;
+  const auto spec = ReadLayoutFile(FindLayoutFile("demo", ProgramFolder()), error);
+  ASSERT_TRUE(spec) << error;
+  VirtualLayout layout(*spec);
+  test::TempFolder folder;
+  test::FakeHost host;
+  Simulator simulator(host, Paths{folder.path()}, ProgramFolder(), &layout.Di1(), &layout);
+  ASSERT_TRUE(simulator.Start());
+  for (int tick = 0; tick < 100; ++tick) simulator.Tick();
+  EXPECT_TRUE(simulator.controller().RadioInterfacePresent());
+  EXPECT_EQ(layout.Di1().RadioAddress(), spec->di1Address);
+  EXPECT_EQ(layout.Di1().Channel(), ControllerChannel);
+  EXPECT_EQ(layout.World().Now(), simulator.controller().Clock.Milliseconds());
+  EXPECT_TRUE(host.boxes.empty());
 }
 
 }  // namespace

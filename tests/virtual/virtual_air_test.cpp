@@ -54,6 +54,25 @@ TEST(VirtualAir, DeliversByAddressChannelAndBroadcastButNotToTheSender) {
   EXPECT_TRUE(a.heard.empty());
 }
 
+TEST(VirtualAir, RadiosOutOfRangeMissEachOtherBothWaysAndOnlyEachOther) {
+  VirtualAir air;
+  Listener controller(air, 1), repeater(air, 2), product(air, 3);
+  ASSERT_TRUE(air.SetOutOfRange(3, 1));
+  for (Listener* sender : {&controller, &repeater, &product}) sender->Send(0xFFFFFFFF);
+  controller.Send(3);
+  air.Advance(1);
+  EXPECT_EQ(controller.heard.size(), 1u);  // only the repeater
+  EXPECT_EQ(repeater.heard.size(), 2u);
+  EXPECT_EQ(product.heard.size(), 1u);  // only the repeater
+  EXPECT_EQ(product.heard[0].source, 2u);
+
+  // Back in range.
+  ASSERT_TRUE(air.SetOutOfRange(1, 3, false));
+  controller.Send(3);
+  air.Advance(1);
+  EXPECT_EQ(product.heard.size(), 2u);
+}
+
 TEST(VirtualAir, AnswersFromAReceiverWaitForTheNextStep) {
   VirtualAir air;
   Listener a(air, 1), b(air, 2);

@@ -631,4 +631,70 @@ Canvas DrawRadioInterface(const Style& style, bool installed) {
   return whole.Crop(kRadioPictureX, kRadioPictureY, 100, 80);
 }
 
+namespace {
+
+// The icon on a 256-unit square, scaled by k.
+void ProgramIconArt(Canvas& c, const Body& b, float k) {
+  const Rgb body = b.C("body");
+  const auto box = [&](float x, float y, float w, float h, float r, const Paint& paint,
+                       float alpha = 1.0f) {
+    c.FillRoundRect(x * k, y * k, w * k, h * k, r * k, paint, alpha);
+  };
+  const auto disc = [&](float x, float y, float r, const Paint& paint, float alpha = 1.0f) {
+    c.FillCircle(x * k, y * k, r * k, paint, alpha);
+  };
+  box(60, 12, 140, 242, 32, Solid({0, 0, 0}), 0.3f);
+  box(58, 6, 140, 242, 32, Vertical(6 * k, Lighten(body, 0.22f), 248 * k, Darken(body, 0.2f)));
+  const bool detailed = k * 256 >= 48;
+  if (detailed) {
+    c.StrokeRoundRect(58 * k, 6 * k, 140 * k, 242 * k, 32 * k, std::max(1.0f, 2 * k),
+                      Solid(Lighten(body, 0.4f)), 0.6f);
+  }
+  // The screen showing a page: the title band, its accent line, two buttons.
+  box(70, 34, 116, 92, 8, Solid(b.C("bezel")));
+  box(78, 42, 100, 76, 2, Solid(b.C("page")));
+  box(78, 42, 100, 20, 2, Solid(b.C("band")));
+  box(78, 62, 100, 3, 0, Solid(b.C("accent")));
+  box(86, 74, 84, 16, 4, Solid(b.C("nav")));
+  box(86, 96, 84, 16, 4, Solid(b.C("action")));
+  if (detailed) disc(128, 21, 3.5f, Solid(b.C("on-light")));
+  // The speed knob in its recess.
+  const Rgb metal = b.C("knob");
+  disc(128, 190, 44, Solid(Darken(body, 0.4f)));
+  disc(128, 190, 38, Vertical(152 * k, Lighten(metal, 0.3f), 228 * k, Darken(metal, 0.35f)));
+  if (detailed) {
+    disc(128, 190, 28, Vertical(162 * k, Darken(metal, 0.2f), 218 * k, Lighten(metal, 0.2f)));
+    disc(128, 190, 8, Vertical(182 * k, Darken(metal, 0.3f), 198 * k, Lighten(metal, 0.25f)));
+  }
+}
+
+}  // namespace
+
+RgbaImage DrawProgramIcon(const Style& style, int size) {
+  // Drawn once on black and once on white: what the ground shows through
+  // gives each pixel's alpha, and the black one its colour.
+  Canvas onBlack(size, size, {0, 0, 0});
+  Canvas onWhite(size, size, {1, 1, 1});
+  const float k = static_cast<float>(size) / 256.0f;
+  ProgramIconArt(onBlack, Body{style}, k);
+  ProgramIconArt(onWhite, Body{style}, k);
+  RgbaImage image{size, size, {}};
+  image.rgba.reserve(static_cast<std::size_t>(size) * size * 4);
+  const auto byte = [](float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const Rgb dark = onBlack.At(x, y);
+      const Rgb light = onWhite.At(x, y);
+      const float through = ((light.r - dark.r) + (light.g - dark.g) + (light.b - dark.b)) / 3.0f;
+      const float alpha = std::clamp(1.0f - through, 0.0f, 1.0f);
+      const float unmix = alpha > 0.0f ? 1.0f / alpha : 0.0f;
+      image.rgba.insert(image.rgba.end(), {byte(dark.r * unmix), byte(dark.g * unmix),
+                                           byte(dark.b * unmix), byte(alpha)});
+    }
+  }
+  return image;
+}
+
 }  // namespace zk::rsc

@@ -29,6 +29,11 @@ Canvas MakeImage(const Statement& s, const std::string& kind, int width, int hei
 // The window pictures.
 Canvas DrawHandheld(const Style& style);
 Canvas DrawRadioInterface(const Style& style, bool installed);
+
+// The program's icon, size x size pixels: the handheld seen from the front
+// on a clear ground, with less detail the smaller it gets.
+RgbaImage DrawProgramIcon(const Style& style, int size);
+
 constexpr int kRadioPictureX = 300;
 constexpr int kRadioPictureY = 590;
 

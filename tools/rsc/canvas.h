@@ -73,6 +73,14 @@ class Canvas {
   std::vector<Rgb> pixels_;
 };
 
+// A picture with straight (not premultiplied) alpha: rows top-down, red,
+// green, blue and alpha bytes for every pixel.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 // Signed distances used by the shapes and by art that combines them.
 float SdRoundRect(float px, float py, float x, float y, float w, float h, float r);
 float SdSegment(float px, float py, Point a, Point b);

@@ -84,6 +84,32 @@ Bytes Bmp(const Canvas& picture) {
   return out;
 }
 
+Bytes Bmp(const RgbaImage& picture) {
+  const auto w = static_cast<std::uint32_t>(picture.width);
+  const auto h = static_cast<std::uint32_t>(picture.height);
+  const std::uint32_t pixelBytes = w * h * 4;
+  Bytes out{'B', 'M'};
+  PutU32(out, 54 + pixelBytes);
+  PutU32(out, 0);
+  PutU32(out, 54);
+  PutU32(out, 40);  // BITMAPINFOHEADER
+  PutU32(out, w);
+  PutU32(out, h);  // positive: rows bottom-up
+  PutU16(out, 1);
+  PutU16(out, 32);
+  PutU32(out, 0);  // no compression
+  PutU32(out, pixelBytes);
+  PutU32(out, 2835);
+  PutU32(out, 2835);
+  PutU32(out, 0);
+  PutU32(out, 0);
+  for (std::uint32_t row = h; row-- > 0;) {
+    const std::uint8_t* p = picture.rgba.data() + static_cast<std::size_t>(row) * w * 4;
+    for (std::uint32_t x = 0; x < w; ++x, p += 4) out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+  }
+  return out;
+}
+
 void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

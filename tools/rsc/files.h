@@ -25,6 +25,9 @@ Bytes PictureFile(const std::string& name, const Canvas& picture);
 
 // Uncompressed 24-bit bottom-up BMP, as the window loads.
 Bytes Bmp(const Canvas& picture);
+// Uncompressed 32-bit bottom-up BMP whose fourth byte is the alpha, as
+// window icons are loaded.
+Bytes Bmp(const RgbaImage& picture);
 
 void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 

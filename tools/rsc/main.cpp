@@ -1,9 +1,11 @@
 // zk-rsc: builds the controller's data folder from the text sources under
-// resources/ (layouts, help, pictures, palette) and, on request, preview PNGs
-// of every layout and image for review.
+// resources/ (layouts, help, pictures, palette) and, on request, the
+// program's icon in the sizes the desktop wants and preview PNGs of every
+// layout and image for review.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "files.h"
 #include "help.h"
 #include "layout.h"
+#include "platform/png_writer.h"
 #include "preview.h"
 
 namespace fs = std::filesystem;
@@ -18,15 +21,50 @@ using namespace zk::rsc;
 
 namespace {
 
+// The window's icon, beside the window pictures.
+constexpr int kWindowIconSize = 64;
+
 struct Options {
   fs::path source;
   fs::path out;
   fs::path preview;
+  fs::path icons;
+  std::vector<int> iconSizes;
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: zk-rsc [--source DIR] [--out DIR] [--preview DIR]\n");
+  std::fprintf(stderr,
+               "usage: zk-rsc [--source DIR] [--out DIR] [--preview DIR]\n"
+               "              [--icons DIR --icon-sizes N,N,...]\n");
   return 2;
+}
+
+// "16,32,48": sizes from 1 to 1024.
+bool ParseSizes(const std::string& text, std::vector<int>& sizes) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    if (item.empty() || item.size() > 4 ||
+        item.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const int size = std::stoi(item);
+    if (size < 1 || size > 1024) return false;
+    sizes.push_back(size);
+    at = comma + 1;
+  }
+  return true;
+}
+
+// zk-simulator-<size>.png for every size, named as the installations expect.
+void WriteIcons(const Style& style, const Options& o) {
+  fs::create_directories(o.icons);
+  for (const int size : o.iconSizes) {
+    const RgbaImage icon = DrawProgramIcon(style, size);
+    const fs::path file = o.icons / ("zk-simulator-" + std::to_string(size) + ".png");
+    if (!zk::WritePngWithAlpha(file, icon.width, icon.height, icon.rgba))
+      throw std::runtime_error(file.string() + ": cannot be written");
+  }
 }
 
 void Build(const Options& o) {
@@ -60,6 +98,8 @@ void Build(const Options& o) {
   WriteFile(o.out / "ZK-2 with blank screen area.bmp", Bmp(DrawHandheld(style)));
   WriteFile(o.out / "DI-1 Installed.bmp", Bmp(DrawRadioInterface(style, true)));
   WriteFile(o.out / "DI-1 Not Installed.bmp", Bmp(DrawRadioInterface(style, false)));
+  WriteFile(o.out / "ZK Simulator icon.bmp", Bmp(DrawProgramIcon(style, kWindowIconSize)));
+  if (!o.icons.empty()) WriteIcons(style, o);
 
   if (!o.preview.empty()) WritePreviews(o.preview, o.out, layouts, help, pictures, style);
 }
@@ -69,7 +109,7 @@ void Build(const Options& o) {
 int main(int argc, char** argv) {
   // The build's own folders unless told otherwise, so that a bare
   // "zk-rsc --preview DIR" reviews the sources of this checkout.
-  Options o{ZK_RSC_SOURCE, ZK_RSC_OUT, {}};
+  Options o{ZK_RSC_SOURCE, ZK_RSC_OUT, {}, {}, {}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -79,10 +119,15 @@ int main(int argc, char** argv) {
       o.out = argv[++i];
     } else if (arg == "--preview") {
       o.preview = argv[++i];
+    } else if (arg == "--icons") {
+      o.icons = argv[++i];
+    } else if (arg == "--icon-sizes") {
+      if (!ParseSizes(argv[++i], o.iconSizes)) return Usage();
     } else {
       return Usage();
     }
   }
+  if (o.icons.empty() != o.iconSizes.empty()) return Usage();
   try {
     Build(o);
   } catch (const std::exception& e) {

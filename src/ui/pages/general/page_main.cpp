@@ -2,7 +2,9 @@
 
 #include "products/product_control.h"
 #include "products/product_selection.h"
+#include "radio/controller_as_product.h"
 #include "radio/transfer_engine.h"
+#include "ui/dialogs.h"
 
 namespace zk {
 
@@ -22,6 +24,9 @@ enum : std::size_t {
 }  // namespace
 
 void PageMain::PageLoad() {
+  // Only a search answered while this page is shown raises the notice; one
+  // the page had no poll to show before it was left has no news left.
+  c_.BeingLoaded.raised = false;
   UseLayout("KE PageMain");
   LoadButtons(b_);
   c_.Ui.LoadFieldWidget(title_, 0);
@@ -36,6 +41,11 @@ void PageMain::PageDraw() {
 }
 
 void PageMain::PagePoll() {
+  if (c_.BeingLoaded.raised) {
+    c_.BeingLoaded.raised = false;
+    c_.Dialogs.Message("This controller is being loaded into another controller.", kPageMain);
+    return;
+  }
   c_.Ui.DrawBatteryIndicator(false, b_[kBattery]);
 }
 

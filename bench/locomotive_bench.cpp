@@ -1,0 +1,240 @@
+// Driving simulated locomotives from a whole controller on the virtual air.
+// The knob-to-track figures are in controller milliseconds (the clock the
+// main loop keeps, 391/156 ms per pass), counted by stepping the world; the
+// pass figures are CPU time on this machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "controller/controller.h"
+#include "platform/disk_files_linux.h"
+#include "platform/program_folder.h"
+#include "radio/rf_commands.h"
+#include "virtual/simulated_locomotive.h"
+#include "virtual/virtual_world.h"
+
+namespace zk {
+namespace {
+
+constexpr std::uint32_t kController = 0x12345678;
+constexpr std::uint32_t kFirstLocomotive = 0x00AB0001;
+
+class QuietHost final : public Host {
+ public:
+  void ShowMessageBox(const char*, const char*) override {}
+  void RequestWindowRepaint() override {}
+};
+
+class FreeGuard final : public InstanceGuard {
+ public:
+  bool Acquire() override { return true; }
+};
+
+class NoStorageFile final : public StorageFile {
+ public:
+  std::size_t Read(std::span<std::uint8_t>) override { return 0; }
+  bool Save(std::span<const std::uint8_t>) override { return true; }
+};
+
+// Counts the speed commands a locomotive carried out.
+class CountingLocomotive final : public SimulatedLocomotive {
+ public:
+  using SimulatedLocomotive::SimulatedLocomotive;
+  int speedCommands = 0;
+
+ private:
+  void Executed(const ProductCommand& command) override {
+    speedCommands += command.code == COMMAND_SET_DATA && command.data[1] == 3;
+  }
+};
+
+// One controller on the build's resources with `count` locomotives it has
+// taken control of, the last one selected and bound to the knob.
+struct Layout {
+  explicit Layout(int count)
+      : folder(std::filesystem::temp_directory_path() /
+               ("zk-bench-locomotive-" + std::to_string(std::random_device{}()))),
+        disk(Paths{folder}, ProgramResourceFolder(ProgramFolder())) {
+    std::filesystem::create_directories(folder);
+    WorldController* node = world.AddController({host, guard, storage, disk}, kController);
+    if (node == nullptr) return;
+    c = &node->Controller;
+    world.RunMs(100);
+    for (int i = 0; i < count; ++i) {
+      ProductSpec spec;
+      spec.kind = SimulatedLocomotive::kKind;
+      spec.address = kFirstLocomotive + static_cast<std::uint32_t>(i);
+      spec.model = "VD-3S";
+      spec.name = "Locomotive " + std::to_string(i + 1);
+      locomotives.push_back(&world.AddProduct<CountingLocomotive>(spec));
+      if (!Take(spec.address)) return;
+      // Moving, so that it stays under control once another is selected.
+      Turn(100);
+    }
+    ready = true;
+  }
+  ~Layout() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  bool Take(std::uint32_t address) {
+    ProductRecord record;
+    record.Address = address;
+    record.Kind = PRODUCT_LOCOMOTIVE;
+    LocomotiveSlot* slot = c->Control.LocomotiveSlotAdd(record);
+    if (slot == nullptr) return false;
+    c->Control.PickLocomotive(*slot);
+    for (int pass = 0; pass < 4000; ++pass) {
+      world.Step();
+      if ((slot->SlotStatus & kSlotControlTaken) != 0) {
+        world.RunMs(60);
+        return true;
+      }
+    }
+    return false;
+  }
+  void Turn(std::uint16_t value) {
+    c->KnobValue = value;
+    world.RunMs(200);
+  }
+  CountingLocomotive& Driven() { return *locomotives.back(); }
+  // Controller ms until the driven locomotive runs at `speed`.
+  double StepsUntil(std::int32_t speed) {
+    const std::uint64_t start = world.Now();
+    while (Driven().Speed() != speed) world.Step();
+    return static_cast<double>(world.Now() - start);
+  }
+
+  std::filesystem::path folder;
+  QuietHost host;
+  FreeGuard guard;
+  NoStorageFile storage;
+  LinuxDiskFiles disk;
+  VirtualWorld world;
+  Controller* c = nullptr;
+  std::vector<CountingLocomotive*> locomotives;
+  bool ready = false;
+};
+
+void Report(benchmark::State& state, std::vector<double>& samples, const std::string& name) {
+  std::ranges::sort(samples);
+  state.counters[name + "_median"] = samples[samples.size() / 2];
+  state.counters[name + "_worst"] = samples.back();
+}
+
+// One wheel notch (10 of 1000) at a random moment; how long until the
+// locomotive runs at the new speed.
+void BM_KnobNotchToTrack(benchmark::State& state) {
+  Layout layout(1);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotive: resources missing?");
+    return;
+  }
+  std::mt19937 random(11);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    for (int n = 0; n < 1000; ++n) {
+      layout.world.RunMs(random() % 200);
+      const auto speed =
+          static_cast<std::uint16_t>(layout.c->KnobValue >= 990 ? 0 : layout.c->KnobValue + 10);
+      layout.c->KnobValue = speed;
+      samples.push_back(layout.StepsUntil(speed));
+    }
+  }
+  Report(state, samples, "notch_ms");
+}
+BENCHMARK(BM_KnobNotchToTrack)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fifty notches, one per 10 ms tick, from a random moment: how long from the
+// last notch until the locomotive runs at the final speed, and how many
+// speed commands it carried out for the whole burst.
+void BM_KnobBurstToTrack(benchmark::State& state) {
+  Layout layout(1);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotive: resources missing?");
+    return;
+  }
+  std::mt19937 random(12);
+  std::vector<double> samples;
+  std::vector<double> commands;
+  for (auto _ : state) {
+    for (int burst = 0; burst < 200; ++burst) {
+      layout.world.RunMs(200 + random() % 200);
+      const int before = layout.Driven().speedCommands;
+      const bool up = layout.c->KnobValue < 500;
+      for (int notch = 0; notch < 50; ++notch) {
+        layout.c->KnobValue = static_cast<std::uint16_t>(layout.c->KnobValue + (up ? 10 : -10));
+        if (notch < 49) layout.world.RunMs(10);
+      }
+      samples.push_back(layout.StepsUntil(layout.c->KnobValue));
+      layout.world.RunMs(200);
+      commands.push_back(layout.Driven().speedCommands - before);
+    }
+  }
+  Report(state, samples, "burst_ms");
+  Report(state, commands, "commands");
+}
+BENCHMARK(BM_KnobBurstToTrack)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One pass of the world with ten locomotives under control and nothing
+// happening but their PINGs: the controller's pass, the air and the ten
+// modules answering.
+void BM_IdleWorldPassTenControlledLocomotives(benchmark::State& state) {
+  Layout layout(10);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotives: resources missing?");
+    return;
+  }
+  for (auto _ : state) layout.world.Step();
+}
+BENCHMARK(BM_IdleWorldPassTenControlledLocomotives);
+
+// The product-control step of that pass alone: the take-control sequence at
+// rest and the idle-release check every 100 ms over ten controlled slots.
+void BM_ProductControlStepTenControlledLocomotives(benchmark::State& state) {
+  Layout layout(10);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotives: resources missing?");
+    return;
+  }
+  ProductControl& control = layout.c->Control;
+  SoftTimers& timers = layout.c->Timers;
+  ControllerClock clock;
+  for (auto _ : state) {
+    timers.Advance(clock.TimeBase());
+    control.ProductControlStep();
+  }
+}
+BENCHMARK(BM_ProductControlStepTenControlledLocomotives);
+
+// An hour of controller time driving one locomotive up and down, as the
+// world runs it; "speedup" is controller time over the wall-clock time taken.
+void BM_DriveOneHour(benchmark::State& state) {
+  Layout layout(1);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotive: resources missing?");
+    return;
+  }
+  for (auto _ : state) {
+    const std::uint64_t end = layout.world.Now() + 3'600'000;
+    std::uint16_t knob = 0;
+    while (layout.world.Now() < end) {
+      knob = static_cast<std::uint16_t>((knob + 10) % 1000);
+      layout.c->KnobValue = knob;
+      layout.world.RunMs(100);
+    }
+  }
+  state.counters["speedup"] =
+      benchmark::Counter(3600.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DriveOneHour)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zk

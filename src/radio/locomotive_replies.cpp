@@ -1,0 +1,133 @@
+#include "radio/locomotive_replies.h"
+
+#include <algorithm>
+
+namespace zk {
+
+namespace {
+
+constexpr std::int32_t kFullSpeed = 1000;
+constexpr std::size_t kSpeedTableReply = 1 + 2 * LocomotiveConfiguration::kSpeedPoints;
+
+// The button record as item 12 carries it after [12][n].
+ButtonDefinition ReadButton(const RfDataReader& in, std::size_t at) {
+  ButtonDefinition button;
+  button.ButtonType = in.U8(at);
+  button.Momentary = in.U8(at + 1);
+  in.Text(at + 2, std::span(button.ButtonName).first(ButtonDefinition::kNameChars + 1));
+  button.ButtonIcon = in.U16(at + 14);
+  button.ButtonFlags = in.U8(at + 16);
+  in.Text(at + 17, std::span(button.ButtonEffect).first(ButtonDefinition::kEffectChars + 1));
+  button.ButtonParameter1 = in.U8(at + 49);
+  button.ButtonParameter2 = in.U8(at + 50);
+  button.ButtonParameter3 = in.U8(at + 51);
+  return button;
+}
+
+void StoreSpeedTable(const RfDataReader& in, LocomotiveConfiguration& configuration,
+                     LocomotiveEvents& events) {
+  // Only a whole table counts; anything else leaves the straight line.
+  const bool whole = in.Size() == kSpeedTableReply;
+  for (std::size_t i = 0; i < configuration.SpeedTable.size(); ++i) {
+    const std::uint16_t straight = static_cast<std::uint16_t>(50 * i);
+    const std::uint16_t point = in.U16(1 + 2 * i);
+    configuration.SpeedTable[i] =
+        whole ? static_cast<std::uint16_t>(std::min<std::int32_t>(point, kFullSpeed)) : straight;
+  }
+  if (whole) {
+    events.Set(LocomotiveEvents::kSpeedTableArrived);
+  } else {
+    events.Clear(LocomotiveEvents::kSpeedTableArrived);
+  }
+}
+
+}  // namespace
+
+int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
+                                 LocomotiveConfiguration& configuration, ButtonDefinitions& buttons,
+                                 LocomotiveEvents& events) {
+  if (reply.empty()) return -1;
+  const RfDataReader in(reply);
+  const std::uint8_t item = reply[0];
+  LocomotiveConfiguration& c = configuration;
+  switch (item) {
+    case kLocoConfigName:
+      in.Text(1, c.Name);
+      break;
+    case kLocoConfigPicture:
+      in.Text(1, c.PictureName);
+      break;
+    case kLocoConfigPassword:
+      in.Text(1, c.Password);
+      break;
+    case 3:
+      c.Item3 = in.U8(1);
+      break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      c.Items4To8[item - 4u] = in.U16(1);
+      break;
+    case 9:
+      c.Item9 = in.U8(1);
+      break;
+    case kLocoConfigMasterVolume:
+      c.MasterVolume = in.U8(1);
+      break;
+    case kLocoConfigButtonSetup:
+      c.ButtonSetup = in.U16(1);
+      break;
+    case kLocoConfigButton: {
+      const std::uint8_t n = in.U8(1);
+      if (n >= buttons.size()) return -1;
+      buttons[n] = ReadButton(in, 2);
+      break;
+    }
+    case kLocoConfigOptions:
+      c.Options = in.U8(1);
+      break;
+    case 15:
+      c.Item15 = in.U8(1);
+      break;
+    case 16:
+      c.Item16 = in.U8(1);
+      break;
+    case 17:
+      c.Item17 = in.U16(1);
+      break;
+    case kLocoConfigSpeedTable:
+      StoreSpeedTable(in, c, events);
+      break;
+    case 19:
+      c.Item19 = in.U8(1);
+      break;
+    case 20:
+      c.Item20 = {std::min<std::uint8_t>(in.U8(1), 15), std::clamp<std::uint8_t>(in.U8(2), 1, 20),
+                  std::min<std::uint8_t>(in.U8(3), 15), std::clamp<std::uint8_t>(in.U8(4), 1, 20)};
+      break;
+    case kLocoConfigAccessoryScreen:
+      in.Text(1, c.AccessoryScreen);
+      break;
+    default:
+      return -1;
+  }
+  return item;
+}
+
+LocomotiveTakeControlAck ReadLocomotiveTakeControlAck(std::span<const std::uint8_t> data) {
+  const RfDataReader in(data);
+  LocomotiveTakeControlAck ack;
+  ack.common = ReadTakeControlAck(data);
+  ack.holdsState = in.U8(5) != 0;
+  const std::int32_t speed = static_cast<std::int16_t>(in.U16(6));
+  ack.speed = std::clamp<std::int32_t>(speed, 0, kFullSpeed);
+  ack.direction = in.U8(8);
+  ack.functions = in.U16(9);
+  ack.buttonSetup = in.U16(11);
+  ack.userLoad = data.size() == 14 ? in.U8(13) : 0;
+  return ack;
+}
+
+}  // namespace zk

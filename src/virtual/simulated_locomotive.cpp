@@ -1,0 +1,354 @@
+#include "virtual/simulated_locomotive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/bytes.h"
+#include "products/product_catalogue.h"
+#include "radio/rf_commands.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::size_t kPasswordAt = 4;
+constexpr std::size_t kPasswordField = 13;
+constexpr std::size_t kMaxPassword = 12;
+constexpr std::size_t kCountAt = 17;
+constexpr std::size_t kMembersAt = 18;
+constexpr std::uint8_t kUnlinkRequest = 1;
+
+constexpr std::uint8_t kItemSpeed = 3;
+constexpr std::int32_t kMaxSpeed = 1000;
+
+// Models that count their track voltage in tenths of a volt; the others
+// count fifths of a volt.
+bool VoltageInTenths(std::string_view model) {
+  return model == "VD-4S-G" || model == "VD-5S-G";
+}
+
+}  // namespace
+
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kCommands{{
+    {COMMAND_PING, 0, &SimulatedLocomotive::Ping},
+    {COMMAND_TAKE_CONTROL, kMembersAt - 1, &SimulatedLocomotive::TakeControl},
+    {COMMAND_SET_DATA, 2, &SimulatedLocomotive::SetData},
+    {COMMAND_GET_DATA, 1, &SimulatedLocomotive::GetData},
+    {COMMAND_UNLINK, 1, &SimulatedLocomotive::Unlink},
+    {COMMAND_STOP_ALL, 1, &SimulatedLocomotive::StopAll},
+}};
+
+// [handle][item][value...]
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSetDataItems{{
+    {0, 8, &SimulatedLocomotive::SetFullState},
+    {1, 4, &SimulatedLocomotive::SetFunction},
+    {2, 4, &SimulatedLocomotive::SetDirection},
+    {kItemSpeed, 4, &SimulatedLocomotive::SetSpeed},
+    {5, 3, &SimulatedLocomotive::SetUserLoad},
+}};
+
+// [item]
+const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems{{
+    {4, 1, &SimulatedLocomotive::GetLink},
+}};
+
+std::string SimulatedLocomotive::RefusedSetting(const ProductSpec& spec) {
+  const auto refused = [](const std::map<std::string, std::int64_t>& given,
+                          std::span<const struct Setting> known, const char* group) -> std::string {
+    for (const auto& [name, value] : given) {
+      const auto it = std::ranges::find(known, std::string_view(name), &Setting::name);
+      if (it == known.end() || value < 0 || value > it->maximum) {
+        return std::string(group) + "." + name;
+      }
+    }
+    return {};
+  };
+  std::string field = refused(spec.faults, kFaults, "faults");
+  return field.empty() ? refused(spec.readings, kReadings, "readings") : field;
+}
+
+SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec)
+    : SimulatedProduct(air, spec.address),
+      spec_(spec),
+      sound_(ModelHasSound(spec.model)),
+      gSeries_(ModelIsGSeries(spec.model)) {
+  for (const Row& row : kCommands) {
+    Handle(row.code, row.minimumData,
+           [this, answer = row.answer](const ProductCommand& command, ProductReply& reply) {
+             Dispatch(command, reply, answer);
+           });
+  }
+}
+
+void SimulatedLocomotive::Dispatch(const ProductCommand& command, ProductReply& reply,
+                                   Answer answer) {
+  (this->*answer)(command, reply);
+  if (reply.Type() == ProductReply::Kind::Ack) Executed(command);
+}
+
+// An item without a row, or shorter than its row, gets no answer.
+void SimulatedLocomotive::DispatchItem(std::span<const Row> items, std::size_t itemAt,
+                                       const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t item = command.data[itemAt];
+  const auto row = std::ranges::find_if(items, [&](const Row& r) { return r.code == item; });
+  if (row == items.end() || command.data.size() < row->minimumData) return;
+  (this->*(row->answer))(command, reply);
+}
+
+bool SimulatedLocomotive::Controlled(const ProductCommand& command, ProductReply& reply) {
+  switch (control_.Command(command.data[0], command.source, Now())) {
+    case SimulatedControl::Check::Accepted:
+      return true;
+    case SimulatedControl::Check::NotController:
+      reply.Nak(kNakNotControllingDevice);
+      return false;
+    case SimulatedControl::Check::NoController:
+      reply.Nak(kNakFailReset);
+      return false;
+  }
+  return false;
+}
+
+void SimulatedLocomotive::Restart() {
+  control_.Restart();
+  holdsState_ = false;
+  speed_ = 0;
+  direction_ = 1;
+  functions_ = 0;
+  userLoad_ = 0;
+  linkCount_ = 0;
+}
+
+// ---- Commands -------------------------------------------------------------
+
+// ACK [fault word][percent][voltage][hold][level][status 1][status 2]; a
+// module that started without a controller since says so with NAK [1].
+void SimulatedLocomotive::Ping(const ProductCommand& command, ProductReply& reply) {
+  if (!control_.Ping(command.source, Now())) {
+    reply.Nak(kNakFailReset);
+    return;
+  }
+  std::array<std::uint8_t, 8> status{};
+  PutU16(status, 0, static_cast<std::uint16_t>(Fault("faultWord")));
+  status[2] = static_cast<std::uint8_t>(speed_ / 10);
+  status[3] = static_cast<std::uint8_t>(Reading("voltage"));
+  status[4] = static_cast<std::uint8_t>(Reading("hold"));
+  status[5] = static_cast<std::uint8_t>(Reading("level"));
+  status[6] = userLoad_;
+  status[7] = static_cast<std::uint8_t>(Reading("volume"));
+  reply.Ack(status);
+}
+
+// [controller u32][password, 13][member count][count x (address u32, handle)]
+// A count of 1 asks to leave any link first.
+void SimulatedLocomotive::TakeControl(const ProductCommand& command, ProductReply& reply) {
+  if (!PasswordMatches(command.data.subspan(kPasswordAt, kPasswordField))) {
+    reply.Nak(kNakBadPassword);
+    return;
+  }
+  const std::uint8_t count = command.data.size() > kCountAt ? command.data[kCountAt] : 0;
+  if (count == kUnlinkRequest) {
+    linkCount_ = 0;
+  } else if (count == 0) {
+    if (linkCount_ != 0) {
+      RefuseLink(reply);
+      return;
+    }
+  } else {
+    std::array<LinkMember, kMaxLink> members{};
+    std::size_t n = 0;
+    if (!ReadLink(command, members, n)) {
+      reply.Nak(kNakBadData);
+      return;
+    }
+    const bool differs =
+        linkCount_ != 0 &&
+        (n != linkCount_ || !std::equal(members.begin(), members.begin() + n, link_.begin(),
+                                        [](const LinkMember& a, const LinkMember& b) {
+                                          return a.address == b.address;
+                                        }));
+    if (differs) {
+      RefuseLink(reply);
+      return;
+    }
+    link_ = members;
+    linkCount_ = n;
+  }
+
+  const SimulatedControl::Grant grant = control_.Take(command.source, Now());
+  std::array<std::uint8_t, 14> answer{};
+  PutU32(answer, 0, grant.previous);
+  answer[4] = grant.handle;
+  answer[5] = holdsState_ ? 1 : 0;
+  PutU16(answer, 6, static_cast<std::uint16_t>(speed_));
+  answer[8] = direction_;
+  PutU16(answer, 9, functions_);
+  PutU16(answer, 11, buttonSetupVersion_);
+  answer[13] = userLoad_;
+  holdsState_ = true;
+  reply.Ack(answer);
+}
+
+void SimulatedLocomotive::SetData(const ProductCommand& command, ProductReply& reply) {
+  DispatchItem(kSetDataItems, 1, command, reply);
+}
+
+void SimulatedLocomotive::GetData(const ProductCommand& command, ProductReply& reply) {
+  DispatchItem(kGetDataItems, 0, command, reply);
+}
+
+void SimulatedLocomotive::Unlink(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  linkCount_ = 0;
+  reply.Ack();
+}
+
+void SimulatedLocomotive::StopAll(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  ChangeSpeed(0);
+  reply.Ack();
+}
+
+// ---- Data items -----------------------------------------------------------
+
+// [handle][0][speed u16][direction][functions u16][user load]
+void SimulatedLocomotive::SetFullState(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  direction_ = command.data[4] & 1;
+  functions_ = GetU16(command.data, 5);
+  userLoad_ = std::min<std::uint8_t>(command.data[7], 100);
+  ChangeSpeed(GetU16(command.data, 2));
+  reply.Ack();
+}
+
+// [handle][1][function][on]
+void SimulatedLocomotive::SetFunction(const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t n = command.data[2];
+  if (n > 15) return;
+  if (!Controlled(command, reply)) return;
+  const auto bit = static_cast<std::uint16_t>(1u << n);
+  functions_ = command.data[3] != 0 ? functions_ | bit : functions_ & ~bit;
+  reply.Ack();
+}
+
+// [handle][2][0][direction]
+void SimulatedLocomotive::SetDirection(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  direction_ = command.data[3] & 1;
+  reply.Ack();
+}
+
+// [handle][3][speed u16]
+void SimulatedLocomotive::SetSpeed(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  ChangeSpeed(GetU16(command.data, 2));
+  reply.Ack();
+}
+
+// [handle][5][user load]
+void SimulatedLocomotive::SetUserLoad(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  userLoad_ = std::min<std::uint8_t>(command.data[2], 100);
+  reply.Ack();
+}
+
+// ACK [4][linked][count][count x address u32], lead first.
+void SimulatedLocomotive::GetLink(const ProductCommand&, ProductReply& reply) {
+  std::array<std::uint8_t, 3 + 4 * kMaxLink> answer{};
+  answer[0] = 4;
+  answer[1] = linkCount_ != 0 ? 1 : 0;
+  answer[2] = static_cast<std::uint8_t>(linkCount_);
+  for (std::size_t i = 0; i < linkCount_; ++i) PutU32(answer, 3 + 4 * i, link_[i].address);
+  reply.Ack(std::span(answer).first(3 + 4 * linkCount_));
+}
+
+// ---- Helpers --------------------------------------------------------------
+
+// The texts up to their terminators, at most 12 characters each.
+bool SimulatedLocomotive::PasswordMatches(std::span<const std::uint8_t> field) const {
+  std::size_t length = 0;
+  while (length < field.size() && length < kMaxPassword && field[length] != 0) ++length;
+  const std::string_view own =
+      std::string_view(spec_.password).substr(0, std::min(spec_.password.size(), kMaxPassword));
+  return own == std::string_view(reinterpret_cast<const char*>(field.data()), length);
+}
+
+bool SimulatedLocomotive::ReadLink(const ProductCommand& command,
+                                   std::array<LinkMember, kMaxLink>& members,
+                                   std::size_t& count) const {
+  count = command.data[kCountAt];
+  if (count > kMaxLink || command.data.size() < kMembersAt + 5 * count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    members[i].address = GetU32(command.data, kMembersAt + 5 * i);
+    members[i].handle = command.data[kMembersAt + 5 * i + 4];
+  }
+  return true;
+}
+
+// NAK [11][count][count x address u32]: the link this module belongs to.
+void SimulatedLocomotive::RefuseLink(ProductReply& reply) const {
+  std::array<std::uint8_t, 1 + 4 * kMaxLink> more{static_cast<std::uint8_t>(linkCount_)};
+  for (std::size_t i = 0; i < linkCount_; ++i) PutU32(more, 1 + 4 * i, link_[i].address);
+  reply.Nak(kNakBadLink, std::span(more).first(1 + 4 * linkCount_));
+}
+
+void SimulatedLocomotive::ChangeSpeed(std::int32_t speed) {
+  speed_ = std::clamp<std::int32_t>(speed, 0, kMaxSpeed);
+  PassSpeedToFollowers();
+}
+
+// The controller sends the speed to the lead only; the lead drives its
+// followers with the handles the controller gave it.
+void SimulatedLocomotive::PassSpeedToFollowers() {
+  if (linkCount_ < 2 || link_[0].address != Address()) return;
+  for (std::size_t i = 1; i < linkCount_; ++i) {
+    std::array<std::uint8_t, 5> payload{COMMAND_SET_DATA, link_[i].handle, kItemSpeed};
+    PutU16(payload, 3, static_cast<std::uint16_t>(speed_));
+    Transmit(link_[i].address, ++sequence_, payload);
+  }
+}
+
+std::int64_t SimulatedLocomotive::Fault(const char* name) const {
+  const auto it = spec_.faults.find(name);
+  return it != spec_.faults.end() ? it->second : 0;
+}
+
+// Sixteen volts on the track, the level in the middle of its bar, no hold,
+// and a sound volume for the models that have sound.
+std::int64_t SimulatedLocomotive::Reading(const char* name) const {
+  const auto it = spec_.readings.find(name);
+  if (it != spec_.readings.end()) return it->second;
+  const std::string_view reading(name);
+  if (reading == "voltage") return VoltageInTenths(spec_.model) ? 160 : 80;
+  if (reading == "level") return 100;
+  if (reading == "volume") return sound_ ? 80 : 0;
+  return 0;
+}
+
+void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
+  SimulatedProduct::DescribeState(state);
+  state["kind"] = kKind;
+  state["model"] = spec_.model;
+  state["name"] = spec_.name;
+  state["sound"] = sound_;
+  state["gSeries"] = gSeries_;
+  state["speed"] = speed_;
+  state["direction"] = direction_;
+  state["functions"] = functions_;
+  state["userLoad"] = userLoad_;
+  const std::uint32_t controller = Controller();
+  state["controller"] =
+      controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);
+  state["handle"] = HasController() ? nlohmann::json(ControlHandle()) : nlohmann::json();
+  nlohmann::json link = nlohmann::json::array();
+  for (const LinkMember& member : Link()) link.push_back(member.address);
+  state["link"] = link;
+  nlohmann::json faults = nlohmann::json::object();
+  for (const struct Setting& fault : kFaults) faults[fault.name] = Fault(fault.name);
+  state["faults"] = faults;
+  nlohmann::json readings = nlohmann::json::object();
+  for (const struct Setting& reading : kReadings) readings[reading.name] = Reading(reading.name);
+  state["readings"] = readings;
+}
+
+}  // namespace zk

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+
+#include "virtual/product_spec.h"
+#include "virtual/simulated_control.h"
+#include "virtual/simulated_product.h"
+
+namespace zk {
+
+// A locomotive module (kind 1) as a controller meets it on the air: it is
+// taken under control with its password, driven by handle-bearing SET_DATA,
+// kept by PINGs, and linked with others, the lead passing its speed on to
+// its followers. What its model has (sound, G series) follows the product
+// catalogue. Commands and data items it has no answer for yet stay silent.
+class SimulatedLocomotive : public SimulatedProduct {
+ public:
+  static constexpr std::uint8_t kKind = 1;
+  static constexpr std::size_t kMaxLink = 9;
+
+  // The faults and readings a layout may give a locomotive, with their
+  // largest values.
+  struct Setting {
+    const char* name;
+    std::int64_t maximum;
+  };
+  static constexpr std::array<Setting, 1> kFaults{{{"faultWord", 0xFFFF}}};
+  static constexpr std::array<Setting, 4> kReadings{
+      {{"voltage", 255}, {"level", 255}, {"hold", 1}, {"volume", 100}}};
+  // The first fault or reading of `spec` that a locomotive does not have or
+  // whose value is out of range, as "faults.<name>" or "readings.<name>";
+  // empty when all fit.
+  static std::string RefusedSetting(const ProductSpec& spec);
+
+  struct LinkMember {
+    std::uint32_t address = 0;
+    std::uint8_t handle = 0;
+  };
+
+  SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec);
+
+  // Power cycle: the module forgets its controller, its state and its link.
+  void Restart();
+
+  std::int32_t Speed() const { return speed_; }
+  std::uint8_t Direction() const { return direction_; }
+  std::uint16_t Functions() const { return functions_; }
+  std::uint8_t UserLoad() const { return userLoad_; }
+  // The controller in touch with it, or SimulatedControl::kNobody.
+  std::uint32_t Controller() const { return control_.Controller(Now()); }
+  bool HasController() const { return control_.HasController(); }
+  std::uint8_t ControlHandle() const { return control_.Handle(); }
+  // Lead first; empty when not linked.
+  std::span<const LinkMember> Link() const { return std::span(link_).first(linkCount_); }
+  const ProductSpec& Spec() const { return spec_; }
+
+  void DescribeState(nlohmann::json& state) const override;
+
+ protected:
+  // Every command carried out, after it took effect. A repeat answered from
+  // memory is not carried out again and does not come here.
+  virtual void Executed(const ProductCommand& /*command*/) {}
+
+ private:
+  using Answer = void (SimulatedLocomotive::*)(const ProductCommand&, ProductReply&);
+  // A command, or a data item of SET_DATA or GET_DATA, with the fewest data
+  // bytes it needs.
+  struct Row {
+    std::uint8_t code;
+    std::size_t minimumData;
+    Answer answer;
+  };
+  static const std::array<Row, 6> kCommands;
+  static const std::array<Row, 5> kSetDataItems;
+  static const std::array<Row, 1> kGetDataItems;
+
+  void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
+  void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
+                    ProductReply& reply);
+  // False when the handle is refused; the reply then says why.
+  bool Controlled(const ProductCommand& command, ProductReply& reply);
+
+  void Ping(const ProductCommand& command, ProductReply& reply);
+  void TakeControl(const ProductCommand& command, ProductReply& reply);
+  void SetData(const ProductCommand& command, ProductReply& reply);
+  void GetData(const ProductCommand& command, ProductReply& reply);
+  void Unlink(const ProductCommand& command, ProductReply& reply);
+  void StopAll(const ProductCommand& command, ProductReply& reply);
+
+  void SetFullState(const ProductCommand& command, ProductReply& reply);
+  void SetFunction(const ProductCommand& command, ProductReply& reply);
+  void SetDirection(const ProductCommand& command, ProductReply& reply);
+  void SetSpeed(const ProductCommand& command, ProductReply& reply);
+  void SetUserLoad(const ProductCommand& command, ProductReply& reply);
+  void GetLink(const ProductCommand& command, ProductReply& reply);
+
+  bool PasswordMatches(std::span<const std::uint8_t> field) const;
+  // False for a malformed member list.
+  bool ReadLink(const ProductCommand& command, std::array<LinkMember, kMaxLink>& members,
+                std::size_t& count) const;
+  void RefuseLink(ProductReply& reply) const;
+  void ChangeSpeed(std::int32_t speed);
+  void PassSpeedToFollowers();
+  // A fault or reading as the layout gave it, else the module's own.
+  std::int64_t Fault(const char* name) const;
+  std::int64_t Reading(const char* name) const;
+
+  ProductSpec spec_;
+  bool sound_ = false;
+  bool gSeries_ = false;
+  SimulatedControl control_;
+  // Set once a controller had it: until then it has no state to report.
+  bool holdsState_ = false;
+  std::int32_t speed_ = 0;
+  std::uint8_t direction_ = 1;
+  std::uint16_t functions_ = 0;
+  std::uint8_t userLoad_ = 0;
+  std::uint16_t buttonSetupVersion_ = 0;
+  std::array<LinkMember, kMaxLink> link_{};
+  std::size_t linkCount_ = 0;
+  std::uint8_t sequence_ = 0;  // of the commands it sends its followers
+};
+
+}  // namespace zk

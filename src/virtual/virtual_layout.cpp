@@ -1,0 +1,17 @@
+#include "virtual/virtual_layout.h"
+
+namespace zk {
+
+VirtualLayout::VirtualLayout(const LayoutSpec& layout)
+    : world_(layout.seed), di1_(layout.di1Address, &world_.Air()) {
+  VirtualAir& air = world_.Air();
+  air.SetConditions(layout.air);
+  for (const auto& [a, b] : layout.outOfRange) air.SetOutOfRange(a, b);
+  for (const ProductSpec& product : layout.products) world_.AddProduct(product);
+}
+
+nlohmann::json VirtualLayout::State() const {
+  return {{"timeMs", world_.Now()}, {"products", world_.ProductStates()}};
+}
+
+}  // namespace zk

@@ -1,0 +1,329 @@
+#include "virtual/simulated_locomotive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "radio/rf_commands.h"
+
+namespace zk::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kLoco = 0x00AB0001;
+constexpr std::uint32_t kFollower = 0x00AB0002;
+constexpr std::uint32_t kThird = 0x00AB0003;
+constexpr std::uint32_t kController = 0x12345678;
+constexpr std::uint32_t kOtherController = 0x12345679;
+
+// A controller's end of the air, one command at a time.
+class Peer final : public AirRadio {
+ public:
+  Peer(VirtualAir& air, std::uint32_t address) : air_(air), address_(address) {
+    air_.Attach(*this);
+  }
+  ~Peer() override { air_.Detach(*this); }
+  std::uint32_t AirAddress() const override { return address_; }
+  std::uint8_t AirChannel() const override { return ControllerChannel; }
+  void AirReceive(const AirPacket& packet) override {
+    answer_.assign(packet.payload.begin(), packet.payload.begin() + packet.length);
+  }
+
+  // The answer's payload [ACK/NAK][code][data...]; empty when none came.
+  Bytes Send(Bytes payload, std::uint32_t to = kLoco) {
+    AirPacket packet;
+    packet.source = address_;
+    packet.destination = to;
+    packet.sequence = ++sequence_;
+    packet.channel = ControllerChannel;
+    packet.length = static_cast<std::uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), packet.payload.begin());
+    answer_.clear();
+    air_.Transmit(*this, packet);
+    air_.Advance(1);
+    air_.Advance(1);
+    return answer_;
+  }
+
+  // TAKE_CONTROL with a password and a member list (count, then members).
+  Bytes TakeControl(const char* password, Bytes link = {0}, std::uint32_t to = kLoco) {
+    Bytes payload(18, 0);
+    payload[0] = COMMAND_TAKE_CONTROL;
+    PutU32(payload, 1, address_);
+    for (std::size_t i = 0; password[i] != '\0' && i < 13; ++i) payload[5 + i] = password[i];
+    payload.insert(payload.end(), link.begin(), link.end());
+    return Send(payload, to);
+  }
+
+ private:
+  VirtualAir& air_;
+  std::uint32_t address_;
+  std::uint8_t sequence_ = 0;
+  Bytes answer_;
+};
+
+ProductSpec Spec(std::uint32_t address, const char* model, const char* password = "") {
+  ProductSpec spec;
+  spec.kind = SimulatedLocomotive::kKind;
+  spec.address = address;
+  spec.model = model;
+  spec.name = "Big Boy 4014";
+  spec.password = password;
+  return spec;
+}
+
+Bytes Ack(std::uint8_t code, Bytes data = {}) {
+  data.insert(data.begin(), {COMMAND_ACKNOWLEDGE_OK, code});
+  return data;
+}
+Bytes Nak(std::uint8_t code, Bytes data) {
+  data.insert(data.begin(), {COMMAND_ACKNOWLEDGE_FAIL, code});
+  return data;
+}
+// A member of a TAKE_CONTROL list.
+Bytes Member(std::uint32_t address, std::uint8_t handle) {
+  Bytes b(5);
+  PutU32(b, 0, address);
+  b[4] = handle;
+  return b;
+}
+Bytes Addresses(std::initializer_list<std::uint32_t> addresses) {
+  Bytes b;
+  for (std::uint32_t address : addresses) {
+    b.resize(b.size() + 4);
+    PutU32(b, b.size() - 4, address);
+  }
+  return b;
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(SimulatedLocomotive, HandsOutHandlesAndNamesThePreviousController) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S", "1234"));
+  Peer first(air, kController), second(air, kOtherController);
+
+  EXPECT_EQ(first.TakeControl("4321"), Nak(COMMAND_TAKE_CONTROL, {10}));
+  EXPECT_EQ(first.TakeControl("12345"), Nak(COMMAND_TAKE_CONTROL, {10}));
+  // A fresh module has no state of its own to report.
+  Bytes answer = first.TakeControl("1234");
+  ASSERT_EQ(answer.size(), 16u);
+  EXPECT_EQ(GetU32(answer, 2), SimulatedControl::kNobody);
+  EXPECT_EQ(answer[6], 1);
+  EXPECT_EQ(answer[7], 0);
+  EXPECT_EQ(loco.Controller(), kController);
+
+  const std::uint8_t h = answer[6];
+  EXPECT_EQ(first.Send({COMMAND_SET_DATA, h, 3, 0xC8, 0x01}), Ack(COMMAND_SET_DATA));
+  EXPECT_EQ(first.Send({COMMAND_SET_DATA, h, 2, 0, 0}), Ack(COMMAND_SET_DATA));
+  EXPECT_EQ(first.Send({COMMAND_SET_DATA, h, 1, 4, 1}), Ack(COMMAND_SET_DATA));
+  EXPECT_EQ(first.Send({COMMAND_SET_DATA, h, 5, 40}), Ack(COMMAND_SET_DATA));
+
+  // Another controller takes it over and learns its state.
+  answer = second.TakeControl("1234");
+  ASSERT_EQ(answer.size(), 16u);
+  EXPECT_EQ(GetU32(answer, 2), kController);
+  EXPECT_EQ(answer[6], 2);
+  EXPECT_EQ(answer[7], 1);
+  EXPECT_EQ(GetU16(answer, 8), 456);
+  EXPECT_EQ(answer[10], 0);
+  EXPECT_EQ(GetU16(answer, 11), 0x0010);
+  EXPECT_EQ(answer[15], 40);
+
+  // The old handle is refused as "not the controlling device"; PINGs from
+  // anyone are still answered while the module has a controller.
+  EXPECT_EQ(first.Send({COMMAND_SET_DATA, h, 3, 0, 0}), Nak(COMMAND_SET_DATA, {0}));
+  EXPECT_EQ(first.Send({COMMAND_STOP_ALL, h}), Nak(COMMAND_STOP_ALL, {0}));
+  EXPECT_EQ(first.Send({COMMAND_PING}).at(0), COMMAND_ACKNOWLEDGE_OK);
+  EXPECT_EQ(loco.Speed(), 456);
+
+  // Five seconds without a word from its controller: nobody is named any more.
+  air.Advance(SimulatedControl::kContactMs + 1);
+  EXPECT_EQ(loco.Controller(), SimulatedControl::kNobody);
+  EXPECT_EQ(GetU32(first.TakeControl("1234"), 2), SimulatedControl::kNobody);
+}
+
+TEST(SimulatedLocomotive, ARestartedModuleAsksToBeTakenAgain) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
+  Peer controller(air, kController);
+  const std::uint8_t h = controller.TakeControl("").at(6);
+  controller.Send({COMMAND_SET_DATA, h, 3, 100, 0});
+  loco.Restart();
+  EXPECT_EQ(loco.Speed(), 0);
+  EXPECT_EQ(controller.Send({COMMAND_PING}), Nak(COMMAND_PING, {1}));
+  EXPECT_EQ(controller.Send({COMMAND_SET_DATA, h, 3, 50, 0}), Nak(COMMAND_SET_DATA, {1}));
+  const Bytes answer = controller.TakeControl("");
+  EXPECT_EQ(answer[7], 0) << "no state of its own after a restart";
+  EXPECT_NE(answer[6], h) << "no handle comes back";
+  EXPECT_NE(answer[6], 0);
+}
+
+TEST(SimulatedLocomotive, PingReportsItsStatusByModel) {
+  struct Case {
+    const char* model;
+    std::uint8_t voltage;  // sixteen volts as the model counts it
+    std::uint8_t volume;   // the sound volume, 0 without sound
+  };
+  for (const Case& c : {Case{"VD-3S", 80, 80}, Case{"VD-3", 80, 0}, Case{"VD-4S-G", 160, 80},
+                        Case{"VD-9X", 80, 0}}) {
+    SCOPED_TRACE(c.model);
+    VirtualAir air;
+    ProductSpec spec = Spec(kLoco, c.model);
+    spec.faults["faultWord"] = 0x0081;
+    SimulatedLocomotive loco(air, spec);
+    Peer controller(air, kController);
+    const std::uint8_t h = controller.TakeControl("").at(6);
+    controller.Send({COMMAND_SET_DATA, h, 0, 0x2C, 0x01, 1, 0, 0, 25});
+    EXPECT_EQ(controller.Send({COMMAND_PING}),
+              Ack(COMMAND_PING, {0x81, 0x00, 30, c.voltage, 0, 100, 25, c.volume}));
+  }
+}
+
+// A module keeps the link of the last take control that named one, refuses a
+// different one with the link it has, and reports it when asked.
+TEST(SimulatedLocomotive, KeepsItsLinkAndRefusesAnother) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
+  Peer controller(air, kController);
+  const Bytes link = Cat({{3}, Member(kLoco, 0), Member(kFollower, 9), Member(kThird, 8)});
+  const Bytes other = Cat({{2}, Member(kLoco, 0), Member(kFollower, 9)});
+  const Bytes reported = Cat({{3}, Addresses({kLoco, kFollower, kThird})});
+
+  struct Step {
+    Bytes command;
+    Bytes answer;  // empty: any ACK
+  };
+  const std::vector<Step> steps = {
+      {{COMMAND_GET_DATA, 4}, Ack(COMMAND_GET_DATA, {4, 0, 0})},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), link}), {}},
+      {{COMMAND_GET_DATA, 4}, Ack(COMMAND_GET_DATA, Cat({{4, 1}, reported}))},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), {0}}),
+       Nak(COMMAND_TAKE_CONTROL, Cat({{11}, reported}))},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), other}),
+       Nak(COMMAND_TAKE_CONTROL, Cat({{11}, reported}))},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), {10}}), Nak(COMMAND_TAKE_CONTROL, {2})},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), {3}, Member(kLoco, 0)}),
+       Nak(COMMAND_TAKE_CONTROL, {2})},
+      {Cat({{COMMAND_TAKE_CONTROL}, Bytes(17, 0), {1, 0}}), {}},  // leave the link, then take
+      {{COMMAND_GET_DATA, 4}, Ack(COMMAND_GET_DATA, {4, 0, 0})},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    Bytes command = steps[i].command;
+    if (command[0] == COMMAND_TAKE_CONTROL) PutU32(command, 1, kController);
+    const Bytes answer = controller.Send(command);
+    if (steps[i].answer.empty()) {
+      ASSERT_FALSE(answer.empty());
+      EXPECT_EQ(answer[0], COMMAND_ACKNOWLEDGE_OK);
+    } else {
+      EXPECT_EQ(answer, steps[i].answer);
+    }
+  }
+
+  const std::uint8_t h = controller.TakeControl("", link).at(6);
+  EXPECT_EQ(loco.Link().size(), 3u);
+  EXPECT_EQ(controller.Send({COMMAND_UNLINK, h}), Ack(COMMAND_UNLINK));
+  EXPECT_TRUE(loco.Link().empty());
+}
+
+TEST(SimulatedLocomotive, TheLeadPassesItsSpeedToItsFollowers) {
+  VirtualAir air;
+  SimulatedLocomotive lead(air, Spec(kLoco, "VD-3S"));
+  SimulatedLocomotive follower(air, Spec(kFollower, "VD-2"));
+  Peer controller(air, kController);
+  const std::uint8_t followerHandle = controller.TakeControl("", {0}, kFollower).at(6);
+  const Bytes link = Cat({{2}, Member(kLoco, 0), Member(kFollower, followerHandle)});
+  const std::uint8_t h = controller.TakeControl("", link).at(6);
+  EXPECT_EQ(controller.Send({COMMAND_SET_DATA, h, 3, 0x58, 0x02}), Ack(COMMAND_SET_DATA));
+  air.Advance(1);
+  air.Advance(1);
+  EXPECT_EQ(follower.Speed(), 600);
+  EXPECT_EQ(controller.Send({COMMAND_STOP_ALL, h}), Ack(COMMAND_STOP_ALL));
+  air.Advance(1);
+  air.Advance(1);
+  EXPECT_EQ(lead.Speed(), 0);
+  EXPECT_EQ(follower.Speed(), 0);
+  EXPECT_EQ(follower.Controller(), kController) << "the lead does not take over the contact";
+}
+
+// Commands and items no part of the controller asks of a locomotive yet
+// stay unanswered, as do malformed ones.
+TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
+  Peer controller(air, kController);
+  const std::uint8_t h = controller.TakeControl("").at(6);
+  for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 10},
+                                                 {COMMAND_SET_DATA, h, 4},
+                                                 {COMMAND_SET_DATA, h, 3, 1},
+                                                 {COMMAND_SET_DATA, h, 1, 16, 1},
+                                                 {COMMAND_GET_DATA, 0},
+                                                 {COMMAND_FILE_IO_GET_FILE_NAME, 0, 0},
+                                                 {COMMAND_SET_DATA, h}}) {
+    SCOPED_TRACE(static_cast<int>(command[0]));
+    EXPECT_TRUE(controller.Send(command).empty());
+  }
+}
+
+TEST(SimulatedLocomotive, DescribesItsState) {
+  VirtualAir air;
+  ProductSpec spec = Spec(kLoco, "VD-4S-G", "1234");
+  spec.readings["level"] = 90;
+  SimulatedLocomotive loco(air, spec);
+  nlohmann::json state;
+  loco.DescribeState(state);
+  EXPECT_EQ(state["address"], kLoco);
+  EXPECT_EQ(state["kind"], 1);
+  EXPECT_EQ(state["model"], "VD-4S-G");
+  EXPECT_EQ(state["name"], "Big Boy 4014");
+  EXPECT_EQ(state["sound"], true);
+  EXPECT_EQ(state["gSeries"], true);
+  EXPECT_TRUE(state["controller"].is_null());
+  EXPECT_TRUE(state["handle"].is_null());
+  EXPECT_EQ(state["readings"]["level"], 90);
+  EXPECT_EQ(state["readings"]["voltage"], 160);
+
+  Peer controller(air, kController);
+  const std::uint8_t h = controller.TakeControl("1234").at(6);
+  controller.Send({COMMAND_SET_DATA, h, 0, 0x2C, 0x01, 0, 0x03, 0x80, 0});
+  loco.DescribeState(state);
+  EXPECT_EQ(state["speed"], 300);
+  EXPECT_EQ(state["direction"], 0);
+  EXPECT_EQ(state["functions"], 0x8003);
+  EXPECT_EQ(state["controller"], kController);
+  EXPECT_EQ(state["handle"], h);
+  EXPECT_EQ(state["faults"]["faultWord"], 0);
+}
+
+TEST(SimulatedLocomotive, RefusesFaultsAndReadingsItDoesNotHave) {
+  struct Case {
+    const char* group;
+    const char* name;
+    std::int64_t value;
+    std::string refused;
+  };
+  const std::vector<Case> cases = {
+      {"faults", "faultWord", 0xFFFF, ""},
+      {"faults", "faultWord", 0x10000, "faults.faultWord"},
+      {"faults", "smoke", 1, "faults.smoke"},
+      {"readings", "voltage", 255, ""},
+      {"readings", "hold", 2, "readings.hold"},
+      {"readings", "level", -1, "readings.level"},
+      {"readings", "speed", 3, "readings.speed"},
+  };
+  for (const Case& c : cases) {
+    ProductSpec spec = Spec(kLoco, "VD-3S");
+    (std::string(c.group) == "faults" ? spec.faults : spec.readings)[c.name] = c.value;
+    EXPECT_EQ(SimulatedLocomotive::RefusedSetting(spec), c.refused) << c.name << " " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace zk::test
