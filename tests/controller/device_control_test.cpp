@@ -272,5 +272,26 @@ TEST_F(DeviceControlTest, AnotherControllerTakingAPowerSupplyTakesItAway) {
   EXPECT_FALSE(product.OutputOn());
 }
 
+// Only a turnout or accessory page in use hears that the module was taken.
+TEST_F(DeviceControlTest, AnotherControllerTakingAModuleTellsOnlyAPageInUse) {
+  const ProductSpec spec = Device(SimulatedAccessory::kKind, kLadder, "XT-1");
+  SimulatedAccessory& product = world_.AddProduct<SimulatedAccessory>(spec);
+  Controller& first = First();
+  OwnServices own(ResourceFolder());
+  Controller& second = Add(own.Services(), kSecondController);
+  for (const bool pageInUse : {false, true}) {
+    SCOPED_TRACE(pageInUse ? "page in use" : "no page");
+    AccessoryControl& module = first.Devices.Accessory;
+    ASSERT_NE(TakeAccessory(first, spec, "") & kAccessoryControlGranted, 0);
+    if (pageInUse) module.State.ControlFlags |= kAccessoryPageInUse;
+    ASSERT_NE(TakeAccessory(second, spec, "") & kAccessoryControlGranted, 0);
+    EXPECT_EQ(product.Controller(), kSecondController);
+    module.ThrowOutput(0);  // with the handle the module no longer honours
+    Run(1000);
+    EXPECT_EQ(Showing(first, "Control taken away!"), pageInUse);
+    EXPECT_EQ(product.Outputs(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zk
