@@ -40,7 +40,7 @@ enum AccessoryDataItem : std::uint8_t {
   kDataMotorTest = 3,
   kDataOutputStates = 4,
   kDataFaultWord = 5,
-  kDataSix = 6,
+  kDataItem6 = 6,
   kDataOutputWord = 100,
 };
 // Key of the output command, as the control page queues it.
@@ -278,7 +278,7 @@ void AccessoryControl::DataReply(const RfDataReader& data) {
       s.DataMarks |= kAccessoryOutputWordArrived;
       break;
     case kDataMotorTest:
-    case kDataSix:
+    case kDataItem6:
       s.DataMarks |= kAccessoryDataArrived;
       break;
     default:
