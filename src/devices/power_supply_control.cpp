@@ -127,6 +127,7 @@ void PowerSupplyControl::PingReply(const RfDataReader& data, bool ack) {
     }
     return;
   }
+  if (data.Size() == 0) return;
   State.FaultWord = data.U8(0);
   State.PercentReading = data.U8(1);
   State.LevelReading = data.U8(2);
