@@ -56,10 +56,12 @@ std::string Text(const ProductCommand& command, std::size_t at, std::size_t max)
 }  // namespace
 
 SimulatedAccessory::SimulatedAccessory(VirtualAir& air, const ProductSpec& spec)
-    : SimulatedDevice(air, spec), sound_(HasSound(spec.model)), picture_(spec.picture) {
-  activationTime_ = static_cast<std::uint16_t>(
+    : SimulatedDevice(air, spec), sound_(HasSound(spec.model)) {
+  settings_.picture = spec.picture;
+  settings_.activationTime = static_cast<std::uint16_t>(
       std::clamp<std::int64_t>(Reading("activationTime", 2000), 100, 8000));
-  powerUpTime_ = static_cast<std::uint16_t>(500 + ((spec.address & 0xF) * 4500) / 16);
+  settings_.powerUpTime = static_cast<std::uint16_t>(500 + ((spec.address & 0xF) * 4500) / 16);
+  saved_ = settings_;
   Answers(COMMAND_PING, 0, &SimulatedAccessory::Ping);
   Answers(COMMAND_TAKE_CONTROL, kTakeControlData, &SimulatedAccessory::TakeControl);
   Answers(COMMAND_SET_DATA, 3, &SimulatedAccessory::SetData);
@@ -70,7 +72,7 @@ SimulatedAccessory::SimulatedAccessory(VirtualAir& air, const ProductSpec& spec)
 }
 
 void SimulatedAccessory::Restart() {
-  RestartControl();
+  RestartDevice();
   holdsState_ = false;
   outputs_ = 0;
   moving_ = {};
@@ -81,7 +83,7 @@ std::uint8_t SimulatedAccessory::OutputStates() const {
   std::uint8_t states = 0;
   for (std::size_t n = 0; n < kOutputs; ++n) {
     std::uint8_t position = (outputs_ >> n) & 1u ? kPositionSet : kPositionClear;
-    if (moving_[n] && Now() - movedAt_[n] < activationTime_) position = kMoving;
+    if (moving_[n] && Now() - movedAt_[n] < settings_.activationTime) position = kMoving;
     states = static_cast<std::uint8_t>(states | (position << (2 * n)));
   }
   return states;
@@ -184,31 +186,31 @@ void SimulatedAccessory::GetConfiguration(const ProductCommand& command, Product
       answer.Text(name_.c_str(), kNameField - 1);
       break;
     case kItemPicture:
-      answer.Text(picture_.c_str(), kNameField - 1);
+      answer.Text(settings_.picture.c_str(), kNameField - 1);
       break;
     case kItemPassword:
       answer.Text(password_.c_str(), kPasswordField - 1);
       break;
     case kItemStyles:
-      for (const std::uint8_t style : styles_) answer.U8(style);
+      for (const std::uint8_t style : settings_.styles) answer.U8(style);
       break;
     case kItemOutputNames:
-      for (const auto& name : names_) answer.Field(name.data(), kOutputName);
+      for (const auto& name : settings_.names) answer.Field(name.data(), kOutputName);
       break;
     case kItemTurnoutType:
-      answer.U8(turnoutType_);
+      answer.U8(settings_.turnoutType);
       break;
     case kItemOptions:
-      answer.U16(options_);
+      answer.U16(settings_.options);
       break;
     case kItemActivationTime:
-      answer.U16(activationTime_);
+      answer.U16(settings_.activationTime);
       break;
     case kItemPowerUpTime:
-      answer.U16(powerUpTime_);
+      answer.U16(settings_.powerUpTime);
       break;
     case kItemVolume:
-      answer.U8(sound_ ? volume_ : 0);
+      answer.U8(sound_ ? settings_.volume : 0);
       break;
     case kItemScreen:
       answer.Text("", 0);  // no screen file of its own
@@ -229,39 +231,40 @@ void SimulatedAccessory::SetConfiguration(const ProductCommand& command, Product
       name_ = Text(command, 2, kNameField - 1);
       break;
     case kItemPicture:
-      picture_ = Text(command, 2, kNameField - 1);
+      settings_.picture = Text(command, 2, kNameField - 1);
       break;
     case kItemPassword:
       password_ = Text(command, 2, kPasswordField - 1);
       break;
     case kItemStyles:
       for (std::size_t n = 0; n < kOutputs && n < value.size(); ++n) {
-        styles_[n] = std::min<std::uint8_t>(value[n], 2);
+        settings_.styles[n] = std::min<std::uint8_t>(value[n], 2);
       }
       break;
     case kItemOutputNames:
       for (std::size_t n = 0; n < kOutputs; ++n) {
         const std::string name = Text(command, 2 + kOutputName * n, kOutputName - 1);
-        names_[n] = {};
-        std::copy(name.begin(), name.end(), names_[n].begin());
+        settings_.names[n] = {};
+        std::copy(name.begin(), name.end(), settings_.names[n].begin());
       }
       break;
     case kItemTurnoutType:
-      turnoutType_ = std::min<std::uint8_t>(value[0], 2);
+      settings_.turnoutType = std::min<std::uint8_t>(value[0], 2);
       break;
     case kItemOptions:
-      options_ = value.size() >= 2 ? GetU16(value, 0) : value[0];
+      settings_.options = value.size() >= 2 ? GetU16(value, 0) : value[0];
       break;
     case kItemActivationTime:
       if (value.size() >= 2) {
-        activationTime_ = std::clamp<std::uint16_t>(GetU16(value, 0), 100, 8000);
+        settings_.activationTime = std::clamp<std::uint16_t>(GetU16(value, 0), 100, 8000);
       }
       break;
     case kItemPowerUpTime:
-      if (value.size() >= 2) powerUpTime_ = std::clamp<std::uint16_t>(GetU16(value, 0), 500, 5000);
+      if (value.size() >= 2)
+        settings_.powerUpTime = std::clamp<std::uint16_t>(GetU16(value, 0), 500, 5000);
       break;
     case kItemVolume:
-      if (sound_) volume_ = std::clamp<std::uint8_t>(value[0], 20, 100);
+      if (sound_) settings_.volume = std::clamp<std::uint8_t>(value[0], 20, 100);
       break;
     default:
       break;
@@ -280,11 +283,11 @@ void SimulatedAccessory::DescribeState(nlohmann::json& state) const {
   for (std::size_t n = 0; n < kOutputs; ++n) positions.push_back((OutputStates() >> (2 * n)) & 3u);
   state["positions"] = positions;
   state["outputWord"] = outputWord_;
-  state["turnoutType"] = turnoutType_;
-  state["options"] = options_;
-  state["activationTime"] = activationTime_;
-  state["powerUpTime"] = powerUpTime_;
-  if (sound_) state["volume"] = volume_;
+  state["turnoutType"] = settings_.turnoutType;
+  state["options"] = settings_.options;
+  state["activationTime"] = settings_.activationTime;
+  state["powerUpTime"] = settings_.powerUpTime;
+  if (sound_) state["volume"] = settings_.volume;
   state["faults"] = {{"faultWord", FaultWord()}};
 }
 

@@ -27,13 +27,14 @@ class SimulatedAccessory : public SimulatedDevice {
 
   SimulatedAccessory(VirtualAir& air, const ProductSpec& spec);
 
-  // Power cycle: the module forgets its controller and its outputs rest at 0.
+  // Power cycle: the module forgets its controller and its unsaved settings,
+  // and its outputs rest at 0.
   void Restart();
 
   std::uint8_t Outputs() const { return outputs_; }
   // Two bits per output, output 1 lowest, as the PING reports them.
   std::uint8_t OutputStates() const;
-  std::uint16_t ActivationTime() const { return activationTime_; }
+  std::uint16_t ActivationTime() const { return settings_.activationTime; }
 
   void DescribeState(nlohmann::json& state) const override;
 
@@ -45,6 +46,8 @@ class SimulatedAccessory : public SimulatedDevice {
   void GetConfiguration(const ProductCommand& command, ProductReply& reply);
   void SetConfiguration(const ProductCommand& command, ProductReply& reply);
   void SaveConfiguration(const ProductCommand& command, ProductReply& reply);
+  void KeepSettings() override { saved_ = settings_; }
+  void RestoreSettings() override { settings_ = saved_; }
 
   void SetOutputs(std::uint8_t outputs);
   std::uint16_t FaultWord() const { return static_cast<std::uint16_t>(Fault("faultWord")); }
@@ -55,14 +58,19 @@ class SimulatedAccessory : public SimulatedDevice {
   std::array<std::uint64_t, kOutputs> movedAt_{};
   std::array<bool, kOutputs> moving_{};
   std::uint16_t outputWord_ = 0;  // the accessory screen's buttons
-  std::string picture_;
-  std::array<std::uint8_t, kOutputs> styles_{};
-  std::array<std::array<char, kOutputName>, kOutputs> names_{};
-  std::uint8_t turnoutType_ = 0;
-  std::uint16_t options_ = 0;
-  std::uint16_t activationTime_ = 2000;
-  std::uint16_t powerUpTime_ = 500;
-  std::uint8_t volume_ = 80;
+  // What the turnout and accessory pages set up.
+  struct Settings {
+    std::string picture;
+    std::array<std::uint8_t, kOutputs> styles{};
+    std::array<std::array<char, kOutputName>, kOutputs> names{};
+    std::uint8_t turnoutType = 0;
+    std::uint16_t options = 0;
+    std::uint16_t activationTime = 2000;
+    std::uint16_t powerUpTime = 500;
+    std::uint8_t volume = 80;
+  };
+  Settings settings_;
+  Settings saved_;
 };
 
 }  // namespace zk

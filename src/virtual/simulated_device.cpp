@@ -47,7 +47,9 @@ SimulatedDevice::SimulatedDevice(VirtualAir& air, const ProductSpec& spec)
     : SimulatedProduct(air, spec.address),
       spec_(spec),
       name_(spec.name),
-      password_(spec.password.substr(0, std::min(spec.password.size(), kMaxPassword))) {
+      password_(spec.password.substr(0, std::min(spec.password.size(), kMaxPassword))),
+      savedName_(name_),
+      savedPassword_(password_) {
   Answers(COMMAND_GET_PRODUCT_INFORMATION, 1, &SimulatedDevice::Information);
   Answers(COMMAND_FILE_IO_GET_FILE_NAME, 2, &SimulatedDevice::FileName);
 }
@@ -156,6 +158,9 @@ void SimulatedDevice::Save(const ProductCommand& command, ProductReply& reply, b
     }
     storeRunning_ = true;
     storeStarted_ = Now();
+    savedName_ = name_;
+    savedPassword_ = password_;
+    KeepSettings();
     reply.Ack();
     return;
   }
@@ -165,6 +170,14 @@ void SimulatedDevice::Save(const ProductCommand& command, ProductReply& reply, b
   }
   const std::array<std::uint8_t, 2> answer{1, status};
   reply.Ack(answer);
+}
+
+void SimulatedDevice::RestartDevice() {
+  control_.Restart();
+  storeRunning_ = false;
+  name_ = savedName_;
+  password_ = savedPassword_;
+  RestoreSettings();
 }
 
 bool SimulatedDevice::Storing() const {

@@ -63,7 +63,12 @@ class SimulatedDevice : public SimulatedProduct {
   bool PingFromController(const ProductCommand& command) {
     return control_.Ping(command.source, Now());
   }
-  void RestartControl() { control_.Restart(); }
+  // Power cycle: no controller, and the settings last stored come back;
+  // what was changed since is lost.
+  void RestartDevice();
+  // The kind's own settings, kept by a store and brought back by a restart.
+  virtual void KeepSettings() {}
+  virtual void RestoreSettings() {}
 
   // COMMAND_GET_PRODUCT_INFORMATION [page]: pages 0, 1 and 2; NAK [2] above.
   void Information(const ProductCommand& command, ProductReply& reply);
@@ -86,6 +91,8 @@ class SimulatedDevice : public SimulatedProduct {
 
  private:
   SimulatedControl control_;
+  std::string savedName_;
+  std::string savedPassword_;
   bool storeRunning_ = false;
   std::uint64_t storeStarted_ = 0;
 };

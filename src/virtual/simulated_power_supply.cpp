@@ -56,7 +56,7 @@ SimulatedPowerSupply::SimulatedPowerSupply(VirtualAir& air, const ProductSpec& s
 }
 
 void SimulatedPowerSupply::Restart() {
-  RestartControl();
+  RestartDevice();
   outputOn_ = false;
   flag2_ = false;
 }

@@ -24,7 +24,8 @@ class SimulatedPowerSupply : public SimulatedDevice {
 
   SimulatedPowerSupply(VirtualAir& air, const ProductSpec& spec);
 
-  // Power cycle: the supply forgets its controller and its output is off.
+  // Power cycle: the supply forgets its controller and its unsaved settings,
+  // and its output is off.
   void Restart();
 
   bool OutputOn() const { return outputOn_; }
@@ -41,11 +42,14 @@ class SimulatedPowerSupply : public SimulatedDevice {
   void GetConfiguration(const ProductCommand& command, ProductReply& reply);
   void SetConfiguration(const ProductCommand& command, ProductReply& reply);
   void SaveConfiguration(const ProductCommand& command, ProductReply& reply);
+  void KeepSettings() override { savedOption_ = option_; }
+  void RestoreSettings() override { option_ = savedOption_; }
 
   bool ebx75_ = false;
   bool outputOn_ = false;
   bool flag2_ = false;  // the second output flag: stored and echoed
   std::uint8_t option_ = 0;
+  std::uint8_t savedOption_ = 0;
 };
 
 }  // namespace zk

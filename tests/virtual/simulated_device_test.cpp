@@ -68,6 +68,14 @@ TEST(SimulatedPowerSupply, SwitchesReportsStoresOnlyWhenOffAndRefusesAStaleHandl
   ASSERT_EQ(page2.size(), 2u + 39u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(page2.data() + 2)), "PR2358");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(page2.data() + 2 + 19)), "EBX-75");
+
+  // A name changed after the store is lost when the supply restarts.
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 0, 'S', 'p', 'u', 'r', 0}),
+            Ack(COMMAND_SET_CONFIGURATION));
+  supply.Restart();
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 0}),
+            Ack(COMMAND_GET_CONFIGURATION, {0, 'Y', 'a', 'r', 'd', 0}));
+  EXPECT_EQ(controller.Send({COMMAND_PING}), Nak(COMMAND_PING, {kNakFailReset}));
 }
 
 TEST(SimulatedAccessory, OutputsMoveForTheActivationTimeAndSettingsKeepTheirRanges) {
@@ -112,6 +120,12 @@ TEST(SimulatedAccessory, OutputsMoveForTheActivationTimeAndSettingsKeepTheirRang
     EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, item}),
               Ack(COMMAND_GET_CONFIGURATION, Join({item}, setting.read)));
   }
+
+  // Unsaved, the settings are gone after a restart.
+  module.Restart();
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 7}),
+            Ack(COMMAND_GET_CONFIGURATION, {7, 0xD0, 0x07}));
+  EXPECT_EQ(module.Outputs(), 0);
 
   EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 0}), Ack(COMMAND_GET_DATA, {0, 2, 0, 2}));
   EXPECT_EQ(controller.Send({COMMAND_FILE_IO_GET_FILE_NAME, 1, 0}),
