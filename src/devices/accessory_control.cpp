@@ -68,6 +68,8 @@ void AccessoryFaultText(std::uint16_t faultWord, std::span<char> out) {
 }
 
 void AccessoryControl::Select(const ProductRecord& record) {
+  // The status request of a product chosen before goes with it.
+  RemoveStatusRequest();
   State = AccessoryState{};
   State.Address = record.Address;
   std::copy(record.Password.begin(), record.Password.end(), State.Password.begin());

@@ -37,6 +37,8 @@ const char* PowerSupplyFaultText(std::uint16_t faultWord) {
 }
 
 void PowerSupplyControl::Select(const ProductRecord& record) {
+  // The status request of a product chosen before goes with it.
+  RemoveStatusRequest();
   State = PowerSupplyState{};
   State.Address = record.Address;
   std::copy(record.Password.begin(), record.Password.end(), State.RetakePassword.begin());
