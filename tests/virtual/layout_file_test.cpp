@@ -260,7 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "products[0].readings.rpm: not a locomotive's, or out of its range"},
         BadFile{"volume beyond the locomotive's range",
                 OneProduct({{"readings", R"({"volume": 101})"}}),
-                "products[0].readings.volume: not a locomotive's, or out of its range"}),
+                "products[0].readings.volume: not a locomotive's, or out of its range"},
+        BadFile{"a fault word wider than a power supply's",
+                OneProduct(
+                    {{"kind", "2"}, {"model", R"("EBX-75")"}, {"faults", R"({"faultWord": 256})"}}),
+                "products[0].faults.faultWord: not a power supply's, or out of its range"},
+        BadFile{
+            "a locomotive's reading on a turnout module",
+            OneProduct({{"kind", "4"}, {"model", R"("XT-1")"}, {"readings", R"({"voltage": 80})"}}),
+            "products[0].readings.voltage: not an accessory or turnout module's, or out of its "
+            "range"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) {
