@@ -63,6 +63,7 @@ Controller::Controller(ControllerServices services)
                .knobTarget = KnobTarget,
                .knobValue = KnobValue,
                .requestedPage = Pages.RequestedPage}),
+      Devices(Radio, *this),
       Context{.Draw = Draw,
               .Ui = Ui,
               .Pages = Pages,
@@ -90,6 +91,8 @@ Controller::Controller(ControllerServices services)
     Radio->Usb.SetPacketLog(services.radioLog);
   }
   RadioHandlers.Replies.Register(kRfLocomotive, Control);
+  RadioHandlers.Replies.Register(kRfPowerSupply, Devices.PowerSupply);
+  RadioHandlers.Replies.Register(kRfAccessory, Devices.Accessory);
   AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.

@@ -160,4 +160,13 @@ RfCommandData LocomotiveStateData(std::uint8_t controlHandle, std::int32_t speed
   return data;
 }
 
+void ReadProductInfo(std::span<const std::uint8_t> page2, ProductInfo& info) {
+  const RfDataReader in(page2);
+  in.Text(0, info.programName);
+  in.Text(13, info.programRevision);
+  in.Text(19, info.hardwareName);
+  in.Text(34, info.hardwareRevision);
+  info.arrived = true;
+}
+
 }  // namespace zk

@@ -1,7 +1,9 @@
 #include "virtual/product_factory.h"
 
 #include "products/product_list.h"
+#include "virtual/simulated_accessory.h"
 #include "virtual/simulated_locomotive.h"
+#include "virtual/simulated_power_supply.h"
 
 namespace zk {
 
@@ -29,6 +31,10 @@ std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const Pr
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:
       return std::make_unique<SimulatedLocomotive>(air, spec);
+    case PRODUCT_POWER_SUPPLY:
+      return std::make_unique<SimulatedPowerSupply>(air, spec);
+    case PRODUCT_ACCESSORY_MODULE:
+      return std::make_unique<SimulatedAccessory>(air, spec);
     default:
       return std::make_unique<SilentProduct>(air, spec);
   }

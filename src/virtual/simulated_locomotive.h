@@ -9,6 +9,7 @@
 
 #include "virtual/product_spec.h"
 #include "virtual/simulated_control.h"
+#include "virtual/simulated_device.h"
 #include "virtual/simulated_product.h"
 
 namespace zk {
@@ -25,10 +26,7 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   // The faults and readings a layout may give a locomotive, with their
   // largest values.
-  struct Setting {
-    const char* name;
-    std::int64_t maximum;
-  };
+  using Setting = DeviceSetting;
   static constexpr std::array<Setting, 1> kFaults{{{"faultWord", 0xFFFF}}};
   static constexpr std::array<Setting, 4> kReadings{
       {{"voltage", 255}, {"level", 255}, {"hold", 1}, {"volume", 100}}};
