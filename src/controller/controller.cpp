@@ -63,6 +63,7 @@ Controller::Controller(ControllerServices services)
                .knobTarget = KnobTarget,
                .knobValue = KnobValue,
                .requestedPage = Pages.RequestedPage}),
+      Devices({.radio = Radio, .products = Products, .panel = *this, .control = Control}),
       Context{.Draw = Draw,
               .Ui = Ui,
               .Pages = Pages,
@@ -90,6 +91,7 @@ Controller::Controller(ControllerServices services)
     Radio->Usb.SetPacketLog(services.radioLog);
   }
   RadioHandlers.Replies.Register(kRfLocomotive, Control);
+  RadioHandlers.Replies.Register(kRfCommandStation, Devices.DccStation);
   AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.

@@ -1,6 +1,7 @@
 #include "virtual/product_factory.h"
 
 #include "products/product_list.h"
+#include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
 
 namespace zk {
@@ -29,6 +30,8 @@ std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const Pr
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:
       return std::make_unique<SimulatedLocomotive>(air, spec);
+    case PRODUCT_DCC_COMMAND_STATION:
+      return std::make_unique<SimulatedDccStation>(air, spec);
     default:
       return std::make_unique<SilentProduct>(air, spec);
   }
