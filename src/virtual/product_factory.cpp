@@ -27,14 +27,20 @@ class SilentProduct final : public SimulatedProduct {
 }  // namespace
 
 std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const ProductSpec& spec) {
+  std::unique_ptr<SimulatedProduct> product;
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:
-      return std::make_unique<SimulatedLocomotive>(air, spec);
+      product = std::make_unique<SimulatedLocomotive>(air, spec);
+      break;
     case PRODUCT_DCC_COMMAND_STATION:
-      return std::make_unique<SimulatedDccStation>(air, spec);
+      product = std::make_unique<SimulatedDccStation>(air, spec);
+      break;
     default:
-      return std::make_unique<SilentProduct>(air, spec);
+      product = std::make_unique<SilentProduct>(air, spec);
+      break;
   }
+  product->SetRepeater((spec.capabilities & CAPABILITY_REPEATER) != 0);
+  return product;
 }
 
 }  // namespace zk

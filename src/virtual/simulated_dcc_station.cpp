@@ -128,7 +128,8 @@ void SimulatedDccStation::TakeControl(const ProductCommand& command, ProductRepl
     reply.Nak(kNakBadPassword);
     return;
   }
-  const SimulatedControl::Grant grant = control_.Take(RfDataReader(command.data).U32(0), Now());
+  const SimulatedControl::Grant grant =
+      control_.Take(RfDataReader(command.data).U32(0), Now(), command.source);
   RfCommandData data;
   data.U32(grant.previous).U8(grant.handle).U8(outputOn_ ? 1 : 0);
   reply.Ack(data.Bytes());
@@ -221,7 +222,7 @@ SimulatedDccStation::Locomotive* SimulatedDccStation::Driven(const ProductComman
                                                              ProductReply& reply) {
   const RfDataReader in(command.data);
   Locomotive* loco = OnTrack(in.U16(1));
-  if (loco == nullptr || loco->controller != command.source || loco->handle != in.U8(0)) {
+  if (loco == nullptr || loco->via != command.source || loco->handle != in.U8(0)) {
     reply.Nak(kNakBadData);
     return nullptr;
   }
@@ -273,6 +274,7 @@ void SimulatedDccStation::TakeLocomotive(const ProductCommand& command, ProductR
   }
   const std::uint32_t previous = loco->controller;
   loco->controller = in.U32(2);
+  loco->via = command.source;
   loco->handle = ++locomotiveHandles_ == 0 ? ++locomotiveHandles_ : locomotiveHandles_;
   RfCommandData data;
   data.U16(address).U32(previous == loco->controller ? SimulatedControl::kNobody : previous);
@@ -295,7 +297,7 @@ void SimulatedDccStation::DissolveLink(const ProductCommand& command, ProductRep
 void SimulatedDccStation::FullState(const ProductCommand& command, ProductReply& reply) {
   const RfDataReader in(command.data);
   Locomotive* loco = OnTrack(in.U16(0));
-  if (loco == nullptr || loco->controller != command.source || loco->handle != in.U8(2)) {
+  if (loco == nullptr || loco->via != command.source || loco->handle != in.U8(2)) {
     reply.Nak(kNakBadData);
     return;
   }

@@ -39,6 +39,8 @@ class SimulatedDccStation : public SimulatedProduct {
     std::uint16_t address = 0;
     std::string name;
     std::uint32_t controller = SimulatedControl::kNobody;
+    // Where its take control came from: the controller, or a repeater.
+    std::uint32_t via = SimulatedControl::kNobody;
     std::uint8_t handle = 0;
     bool holdsState = false;
     std::uint16_t speed = 0;

@@ -1,11 +1,10 @@
-#include "core/soft_timers.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/bytes.h"
 #include "controller/controller_fixture.h"
+#include "core/bytes.h"
+#include "core/soft_timers.h"
 
 namespace zk {
 namespace {
