@@ -3,6 +3,7 @@
 #include "products/product_list.h"
 #include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
+#include "virtual/simulated_repeater.h"
 
 namespace zk {
 
@@ -27,6 +28,9 @@ class SilentProduct final : public SimulatedProduct {
 }  // namespace
 
 std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const ProductSpec& spec) {
+  // A standalone repeater is known by its model, whatever kind it shows.
+  if (spec.model == SimulatedRepeater::kModel)
+    return std::make_unique<SimulatedRepeater>(air, spec);
   std::unique_ptr<SimulatedProduct> product;
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:

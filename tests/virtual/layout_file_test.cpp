@@ -10,6 +10,7 @@
 #include "products/product_catalogue.h"
 #include "radio/radio_fixture.h"
 #include "radio/rf_commands.h"
+#include "virtual/simulated_repeater.h"
 #include "virtual/virtual_layout.h"
 
 namespace zk::test {
@@ -49,7 +50,11 @@ TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPass
   ASSERT_TRUE(demo) << error;
   int locomotives = 0, sound = 0, gSeries = 0, passwords = 0;
   for (const ProductSpec& product : demo->products) {
-    EXPECT_TRUE(KnownModel(product.model)) << product.model;
+    // The catalogue has no row for a command station or a repeater: their
+    // programs are not updated from the controller.
+    const bool catalogued =
+        product.kind != PRODUCT_DCC_COMMAND_STATION && product.model != SimulatedRepeater::kModel;
+    EXPECT_TRUE(!catalogued || KnownModel(product.model)) << product.model;
     if (product.kind != PRODUCT_LOCOMOTIVE) continue;
     ++locomotives;
     sound += ModelHasSound(product.model) ? 1 : 0;
