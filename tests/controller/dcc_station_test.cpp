@@ -2,6 +2,7 @@
 // command station and driving its DCC locomotives through it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -35,9 +36,9 @@ ProductSpec Station() {
   return spec;
 }
 
-ProductRecord StationRecord() {
+ProductRecord StationRecord(std::uint32_t address = kStation) {
   ProductRecord record;
-  record.Address = kStation;
+  record.Address = address;
   record.Kind = PRODUCT_DCC_COMMAND_STATION;
   CopyText(record.Name, "Yard Station");
   CopyText(record.Password, "77");
@@ -81,9 +82,9 @@ class DccStationTest : public test::ControllerFixture {
     return true;
   }
   // As the selection page does with a command station.
-  bool TakeStation(Controller& c) {
+  bool TakeStation(Controller& c, std::uint32_t address = kStation) {
     DccCommandStation& station = c.Devices.DccStation;
-    station.Choose(StationRecord());
+    station.Choose(StationRecord(address));
     return RunUntil([&] { return (station.State.ControlFlags & kDccControlGranted) != 0; });
   }
   // As the selection page does with a DCC locomotive; true once it is driven.
@@ -178,6 +179,42 @@ TEST_F(DccStationTest, AnotherControllerTakesTheStationAway) {
   EXPECT_EQ(c.Pages.CurrentPage, kPageInformation);
   EXPECT_EQ(std::string(c.AllPages.Information.Message()), "Control taken away!");
   EXPECT_FALSE(station_.OutputOn());
+}
+
+// A station that grants itself but refuses every DCC locomotive as linked,
+// with a member count no link can have.
+class LinkRefusingStation final : public SimulatedProduct {
+ public:
+  static constexpr std::uint32_t kAddress = 0x00CC0002;
+  explicit LinkRefusingStation(VirtualAir& air) : SimulatedProduct(air, kAddress) {
+    Handle(COMMAND_TAKE_CONTROL, 4, [](const ProductCommand&, ProductReply& reply) {
+      reply.Ack(std::array<std::uint8_t, 6>{0xFF, 0xFF, 0xFF, 0xFF, 1, 0});
+    });
+    Handle(COMMAND_DCC_READ_LINK, 2, [](const ProductCommand&, ProductReply& reply) {
+      reply.Ack(std::array<std::uint8_t, 2>{0, 0});
+    });
+    Handle(COMMAND_DCC_TAKE_CONTROL, 7, [](const ProductCommand& command, ProductReply& reply) {
+      std::array<std::uint8_t, 40> more{};
+      more.fill(0x77);
+      more[0] = command.data[0];
+      more[1] = command.data[1];
+      more[2] = 200;
+      reply.Nak(kNakBadLink, more);
+    });
+  }
+};
+
+TEST_F(DccStationTest, ABadLinkListTooLongForALinkIsNotKept) {
+  world_.AddProduct<LinkRefusingStation>();
+  Controller& c = First();
+  ASSERT_TRUE(TakeStation(c, LinkRefusingStation::kAddress));
+  EXPECT_EQ(TakeLocomotive(c, kMainline), nullptr);
+  const LocomotiveSlot* slot = c.Control.LocomotiveSlotFind(kMainline);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_NE(slot->SlotStatus & kSlotBadLink, 0);
+  EXPECT_EQ(c.Control.ReportedLink.count, 0);
+  Run(300);
+  EXPECT_EQ(std::string(c.AllPages.Information.Message()), "Take Control Denied: Bad Link");
 }
 
 }  // namespace
