@@ -61,6 +61,10 @@ class SimulatedDccStation : public SimulatedProduct {
   std::uint32_t Controller() const { return control_.Controller(Now()); }
 
   void DescribeState(nlohmann::json& state) const override;
+  bool SetStatus(std::string_view field, std::int64_t value) override {
+    return SetSpecStatus(spec_, field, value, &RefusedSetting);
+  }
+  void PowerCycle() override { Restart(); }
 
  private:
   Locomotive* OnTrack(std::uint16_t address);

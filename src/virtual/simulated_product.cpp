@@ -35,6 +35,25 @@ void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
 }
 
+bool SimulatedProduct::SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
+                                     std::string (*refused)(const ProductSpec&)) {
+  const std::size_t dot = field.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view group = field.substr(0, dot);
+  const std::string name(field.substr(dot + 1));
+  ProductSpec changed = spec;
+  if (group == "faults") {
+    changed.faults[name] = value;
+  } else if (group == "readings") {
+    changed.readings[name] = value;
+  } else {
+    return false;
+  }
+  if (!refused(changed).empty()) return false;
+  spec = std::move(changed);
+  return true;
+}
+
 void SimulatedProduct::Handle(std::uint8_t code, std::size_t minimumData, Handler handler) {
   rows_[code] = {minimumData, std::move(handler)};
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "radio/rf_types.h"
+#include "virtual/product_spec.h"
 #include "virtual/virtual_air.h"
 
 namespace zk {
@@ -73,6 +74,13 @@ class SimulatedProduct : public AirRadio {
   // How long a forwarded command waits for its answer.
   static constexpr std::uint64_t kForwardWindowMs = 200;
 
+  // A script sets a fault or reading by its layout name, "faults.NAME" or
+  // "readings.NAME"; false when the product has no such field or the value
+  // is out of its range.
+  virtual bool SetStatus(std::string_view /*field*/, std::int64_t /*value*/) { return false; }
+  // Power off and on: the product starts again with no controller.
+  virtual void PowerCycle() {}
+
   // The world calls this once per step with its clock; products that act on
   // their own (timeouts, motors running down) override it.
   virtual void Advance(std::uint64_t /*nowMs*/) {}
@@ -102,6 +110,11 @@ class SimulatedProduct : public AirRadio {
   void Transmit(std::uint32_t destination, std::uint8_t sequence,
                 std::span<const std::uint8_t> payload);
   std::uint64_t Now() const { return air_.Now(); }
+
+  // SetStatus on the faults and readings of `spec`, the change kept only when
+  // `refused` finds nothing wrong with the result.
+  static bool SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
+                            std::string (*refused)(const ProductSpec&));
 
   // Every packet for this product, before anything is done with it.
   virtual void Heard(const AirPacket& /*packet*/) {}

@@ -21,6 +21,7 @@ class SimulatedRepeater : public SimulatedProduct {
   SimulatedRepeater(VirtualAir& air, const ProductSpec& spec);
 
   void DescribeState(nlohmann::json& state) const override;
+  void PowerCycle() override { control_.Restart(); }
 
  private:
   ProductSpec spec_;
