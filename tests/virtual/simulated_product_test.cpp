@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/bytes.h"
 #include "radio/rf_commands.h"
 
 namespace zk::test {
@@ -201,18 +202,13 @@ TEST(SimulatedProduct, ARepeaterForwardsCommand16AndRelaysTheAnswerUnchanged) {
   air.SetOutOfRange(kFirst, kProduct);
 
   // [16][two hops][second repeater][final address][command][data]
-  const std::vector<std::uint8_t> wrapped{COMMAND_REPEATER_FORWARD_DATA,
-                                          1,
-                                          0x02,
-                                          0x00,
-                                          0xEE,
-                                          0x00,
-                                          0x01,
-                                          0x00,
-                                          0xAB,
-                                          0x00,  //
-                                          COMMAND_GET_DATA,
-                                          7};
+  std::vector<std::uint8_t> wrapped(12);
+  wrapped[0] = COMMAND_REPEATER_FORWARD_DATA;
+  wrapped[1] = 1;
+  PutU32(wrapped, 2, kSecond);
+  PutU32(wrapped, 6, kProduct);
+  wrapped[10] = COMMAND_GET_DATA;
+  wrapped[11] = 7;
   controller.Exchange(9, wrapped, kFirst);
   for (int i = 0; i < 6; ++i) air.Advance(1);
   EXPECT_EQ(probe.runs, 1);
