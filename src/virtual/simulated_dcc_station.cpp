@@ -28,18 +28,7 @@ constexpr std::uint8_t kDataPercent = 1;
 }  // namespace
 
 std::string SimulatedDccStation::RefusedSetting(const ProductSpec& spec) {
-  const auto refused = [](const std::map<std::string, std::int64_t>& given,
-                          std::span<const struct Setting> known, const char* group) -> std::string {
-    for (const auto& [name, value] : given) {
-      const auto it = std::ranges::find(known, std::string_view(name), &Setting::name);
-      if (it == known.end() || value < 0 || value > it->maximum) {
-        return std::string(group) + "." + name;
-      }
-    }
-    return {};
-  };
-  std::string field = refused(spec.faults, kFaults, "faults");
-  return field.empty() ? refused(spec.readings, kReadings, "readings") : field;
+  return RefusedStatus(spec, kFaults, kReadings);
 }
 
 SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductSpec& spec)

@@ -25,13 +25,10 @@ class SimulatedDccStation : public SimulatedProduct {
   static constexpr std::uint8_t kKind = 6;
   static constexpr std::size_t kMaxLink = 9;
 
-  struct Setting {
-    const char* name;
-    std::int64_t maximum;
-  };
-  static constexpr std::array<Setting, 1> kFaults{{{"faultWord", 0xFFFF}}};
-  static constexpr std::array<Setting, 2> kReadings{{{"percent", 255}, {"level", 255}}};
-  // As SimulatedLocomotive::RefusedSetting, for a station.
+  static constexpr std::array<StatusSetting, 1> kFaults{{{"faultWord", 0xFFFF}}};
+  static constexpr std::array<StatusSetting, 2> kReadings{{{"percent", 255}, {"level", 255}}};
+  // The first fault or reading of `spec` a station does not have or whose
+  // value is out of range; empty when all fit.
   static std::string RefusedSetting(const ProductSpec& spec);
 
   // One DCC locomotive on the track.

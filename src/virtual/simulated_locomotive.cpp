@@ -53,18 +53,7 @@ const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems
 }};
 
 std::string SimulatedLocomotive::RefusedSetting(const ProductSpec& spec) {
-  const auto refused = [](const std::map<std::string, std::int64_t>& given,
-                          std::span<const struct Setting> known, const char* group) -> std::string {
-    for (const auto& [name, value] : given) {
-      const auto it = std::ranges::find(known, std::string_view(name), &Setting::name);
-      if (it == known.end() || value < 0 || value > it->maximum) {
-        return std::string(group) + "." + name;
-      }
-    }
-    return {};
-  };
-  std::string field = refused(spec.faults, kFaults, "faults");
-  return field.empty() ? refused(spec.readings, kReadings, "readings") : field;
+  return RefusedStatus(spec, kFaults, kReadings);
 }
 
 SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec)
@@ -345,10 +334,10 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   for (const LinkMember& member : Link()) link.push_back(member.address);
   state["link"] = link;
   nlohmann::json faults = nlohmann::json::object();
-  for (const struct Setting& fault : kFaults) faults[fault.name] = Fault(fault.name);
+  for (const StatusSetting& fault : kFaults) faults[fault.name] = Fault(fault.name);
   state["faults"] = faults;
   nlohmann::json readings = nlohmann::json::object();
-  for (const struct Setting& reading : kReadings) readings[reading.name] = Reading(reading.name);
+  for (const StatusSetting& reading : kReadings) readings[reading.name] = Reading(reading.name);
   state["readings"] = readings;
 }
 
