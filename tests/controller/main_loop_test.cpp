@@ -1,10 +1,11 @@
+#include "core/soft_timers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "controller/controller_fixture.h"
 #include "core/bytes.h"
-#include "core/soft_timers.h"
+#include "controller/controller_fixture.h"
 
 namespace zk {
 namespace {
