@@ -91,6 +91,8 @@ Controller::Controller(ControllerServices services)
     Radio->Usb.SetPacketLog(services.radioLog);
   }
   RadioHandlers.Replies.Register(kRfLocomotive, Control);
+  RadioHandlers.Replies.Register(kRfPowerSupply, Devices.PowerSupply);
+  RadioHandlers.Replies.Register(kRfAccessory, Devices.Accessory);
   RadioHandlers.Replies.Register(kRfCommandStation, Devices.DccStation);
   AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by

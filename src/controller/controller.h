@@ -196,6 +196,7 @@ class Controller final : private ControllerPanel {
     explicit RemoteSide(Controller& c) : c_(c) {}
     void ProductTakenOver(std::uint32_t productAddress) override {
       c_.Control.ReleaseControlReceived(productAddress);
+      c_.Devices.ReleaseControlReceived(productAddress);
     }
     // Whichever stop another controller asks for, this controller's
     // locomotives stop; power supplies are not driven from here yet.

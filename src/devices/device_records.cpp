@@ -3,7 +3,9 @@
 namespace zk {
 
 DeviceRecords::DeviceRecords(Parts parts)
-    : DccStation({.radio = parts.radio,
+    : Accessory(parts.radio, parts.panel, ProductInfo),
+      PowerSupply(parts.radio, parts.panel, ProductInfo),
+      DccStation({.radio = parts.radio,
                   .products = parts.products,
                   .panel = parts.panel,
                   .control = parts.control}) {}

@@ -46,16 +46,6 @@ bool HoldsResources(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path ProgramResourceFolder(const std::filesystem::path& programFolder) {
-  if (programFolder.empty()) return {};
-  std::error_code ec;
-  for (const auto& candidate : {programFolder / "resources",
-                                programFolder / ".." / "share" / "zk-simulator" / "resources"}) {
-    if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
-  }
-  return {};
-}
-
 bool LinuxDiskFiles::DataFolder(std::span<char> out) {
   return CopyPath(out, paths_.DataFolder().string());
 }

@@ -3,14 +3,10 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "storage/disk_files.h"
 
 namespace zk {
-
-// The program's own resource folder: <program folder>/resources in a build
-// tree, else <program folder>/../share/zk-simulator/resources when installed.
-// Empty when neither exists.
-std::filesystem::path ProgramResourceFolder(const std::filesystem::path& programFolder);
 
 // Disk files on Linux. Files are opened non-blocking and checked to be
 // regular before they are read; sizes come from the open file.

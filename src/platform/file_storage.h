@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 #include "storage/storage_file.h"
 
 namespace zk {
+
+// A save writes to "<storage file name>.saving-" and six letters or digits
+// that make it unique. The mark keeps the form apart from any name a user
+// gives a copy ("ZK Simulator Storage.backup"), so that only our own
+// leftovers are removed.
+inline constexpr std::string_view kSavingMark = ".saving-";
+inline constexpr std::size_t kSavingUniqueChars = 6;
+bool IsSaveTemporary(std::string_view name, std::string_view storageName);
 
 // The storage file on disk. Saves go to a temporary file beside it that is
 // flushed and renamed over the old one, so an interrupted save never leaves a

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -15,21 +13,9 @@ namespace zk {
 
 namespace {
 
-// A save writes to "<storage file name>.saving-XXXXXX", the X filled in by
-// mkostemp. The mark keeps the form apart from any name a user gives a copy
-// ("ZK Simulator Storage.backup"), so that only our own leftovers are removed.
-constexpr std::string_view kSavingMark = ".saving-";
+// mkostemp fills in the unique letters.
 constexpr std::string_view kUniqueChars = "XXXXXX";
-
-bool IsSaveTemporary(std::string_view name, std::string_view storageName) {
-  if (name.size() != storageName.size() + kSavingMark.size() + kUniqueChars.size()) return false;
-  if (!name.starts_with(storageName)) return false;
-  name.remove_prefix(storageName.size());
-  if (!name.starts_with(kSavingMark)) return false;
-  name.remove_prefix(kSavingMark.size());
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
+static_assert(kUniqueChars.size() == kSavingUniqueChars);
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   std::size_t done = 0;

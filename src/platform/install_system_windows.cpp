@@ -4,6 +4,10 @@
 
 // After windows.h, which it builds on.
 #include <shlobj.h>
+// The interface's CopyFile and DeleteFile are ours; the system's are called
+// by their wide names.
+#undef CopyFile
+#undef DeleteFile
 
 #include <string>
 

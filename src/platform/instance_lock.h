@@ -6,24 +6,29 @@
 
 namespace zk {
 
-// The guard is an exclusive lock on a file in the data folder. The system
-// drops the lock when the process ends however it ends, so a crashed simulator
-// never blocks the next start, and simulators on different data folders run
-// side by side.
-class FileInstanceGuard final : public InstanceGuard {
+// The guard belongs to the data folder, named by a file in it: on Linux an
+// exclusive lock on that file, on Windows a named mutex whose name is made
+// from its full path. Either way the system drops it when the process ends
+// however it ends, so a crashed simulator never blocks the next start, and
+// simulators on different data folders run side by side.
+class SystemInstanceGuard final : public InstanceGuard {
  public:
-  explicit FileInstanceGuard(std::filesystem::path lockFile) : lockFile_(std::move(lockFile)) {}
-  ~FileInstanceGuard() override;
-  FileInstanceGuard(const FileInstanceGuard&) = delete;
-  FileInstanceGuard& operator=(const FileInstanceGuard&) = delete;
+  explicit SystemInstanceGuard(std::filesystem::path lockFile) : lockFile_(std::move(lockFile)) {}
+  ~SystemInstanceGuard() override;
+  SystemInstanceGuard(const SystemInstanceGuard&) = delete;
+  SystemInstanceGuard& operator=(const SystemInstanceGuard&) = delete;
 
-  // Never waits. When the lock file cannot be created at all the guard cannot
-  // tell, and lets this copy run.
+  // Never waits. On Linux, when the lock file cannot be created at all the
+  // guard cannot tell, and lets this copy run.
   bool Acquire() override;
 
  private:
   std::filesystem::path lockFile_;
+#ifdef _WIN32
+  void* mutex_ = nullptr;
+#else
   int fd_ = -1;
+#endif
 };
 
 }  // namespace zk

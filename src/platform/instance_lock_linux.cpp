@@ -8,11 +8,11 @@
 
 namespace zk {
 
-FileInstanceGuard::~FileInstanceGuard() {
+SystemInstanceGuard::~SystemInstanceGuard() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileInstanceGuard::Acquire() {
+bool SystemInstanceGuard::Acquire() {
   if (fd_ >= 0) return true;
   std::error_code ec;
   std::filesystem::create_directories(lockFile_.parent_path(), ec);

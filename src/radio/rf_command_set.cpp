@@ -190,4 +190,13 @@ RfCommandData DccStateData(std::uint16_t dccAddress, std::uint8_t controlHandle,
   return data;
 }
 
+void ReadProductInfo(std::span<const std::uint8_t> page2, ProductInfo& info) {
+  const RfDataReader in(page2);
+  in.Text(0, info.programName);
+  in.Text(13, info.programRevision);
+  in.Text(19, info.hardwareName);
+  in.Text(34, info.hardwareRevision);
+  info.arrived = true;
+}
+
 }  // namespace zk

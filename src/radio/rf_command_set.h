@@ -188,4 +188,16 @@ RfCommandData DccStateData(std::uint16_t dccAddress, std::uint8_t controlHandle,
 // answers, by their length.
 inline constexpr std::array<std::uint8_t, 3> kInformationPageLength{69, 46, 39};
 
+// Page 2 as the information pages show it: each text cut so that its
+// terminator fits its field. `arrived` is set by every reply and cleared by
+// the page that shows it.
+struct ProductInfo {
+  std::array<char, 13> programName{};
+  std::array<char, 6> programRevision{};
+  std::array<char, 15> hardwareName{};
+  std::array<char, 5> hardwareRevision{};
+  bool arrived = false;
+};
+void ReadProductInfo(std::span<const std::uint8_t> page2, ProductInfo& info);
+
 }  // namespace zk

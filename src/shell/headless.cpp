@@ -8,9 +8,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/png_writer.h"
+#include "platform/utf8_path.h"
+#include "shell/screenshot.h"
 
 namespace zk {
 
@@ -37,17 +38,6 @@ bool ParseNumber(std::string_view word, Number& value) {
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   return error == std::errc() && end == word.data() + word.size() && !word.empty();
-}
-
-bool WriteWindowPng(const std::filesystem::path& file, const WindowCanvas& canvas) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(canvas.Pixels().size() * 3);
-  for (const std::uint32_t pixel : canvas.Pixels()) {
-    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
-    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
-    rgb.push_back(static_cast<std::uint8_t>(pixel));
-  }
-  return WritePng(file, WindowCanvas::kWidth, WindowCanvas::kHeight, rgb);
 }
 
 class ScriptRunner {
@@ -130,7 +120,7 @@ class ScriptRunner {
 
   bool Picture(std::string_view command, std::string_view file, std::string& error) {
     if (file.empty()) return Fail(error, std::string(command) + " needs a file name");
-    const std::filesystem::path path{std::string(file)};
+    const std::filesystem::path path = PathFromUtf8(file);
     Controller& controller = simulator_.controller();
     bool written;
     if (command == "screen") {

@@ -30,6 +30,13 @@ inline constexpr ClientArea kKnobUpArea{120, 450, 285, 530};
 inline constexpr ClientArea kKnobDownArea{120, 560, 285, 630};
 inline constexpr ClientArea kUploadButtonArea{0, 600, 70, 670};
 
+// The picture pixel that window pixel `coordinate` shows when the window is
+// drawn `zoom` times its size. Rounds down, so a mouse held beyond the left or
+// top edge stays outside the picture.
+constexpr int Unzoom(int coordinate, int zoom) {
+  return coordinate >= 0 ? coordinate / zoom : (coordinate - zoom + 1) / zoom;
+}
+
 // A button of the handheld picture that a press hit. The caller runs it after
 // the press is mapped, so a touch and a button are never half-recorded.
 enum class PressedButton { kNone, kHome, kUpload };

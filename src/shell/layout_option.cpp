@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/disk_files_linux.h"
+#include "platform/program_folder.h"
 
 namespace zk {
 

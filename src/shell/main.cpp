@@ -1,20 +1,23 @@
+#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/hid_transport_hidapi.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/radio_log_file.h"
+#include "platform/system_services.h"
+#include "platform/utf8_path.h"
 #include "shell/headless.h"
 #include "shell/layout_option.h"
-#include "shell/sdl_window.h"
 #include "shell/simulator.h"
+#include "shell/window.h"
 #include "shell/window_canvas.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_layout.h"
@@ -26,25 +29,27 @@ constexpr int kAnotherInstance = 3;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR] [--radio-log FILE]\n"
+      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR] [--radio-log FILE] [--zoom N]\n"
       "       zk-simulator --headless --script FILE [--layout FILE|demo] [--data-dir DIR]\n"
       "                    [--radio-log FILE]\n"
       "  --layout FILE     run on the virtual layout in FILE (demo: the one shipped) instead of\n"
       "                    a DI-1 plugged into USB\n"
-      "  --data-dir DIR    keep the controller's files under DIR instead of $XDG_DATA_HOME\n"
+      "  --data-dir DIR    keep the controller's files under DIR instead of the system's data\n"
+      "                    folder\n"
       "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
-      "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n",
+      "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n"
+      "  --zoom N          draw the window N times its size, N from 1 to 4 (default 1)\n",
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport* radio,
+int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio,
                 zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog) {
   std::ifstream file;
-  const bool fromStdin = std::strcmp(scriptName, "-") == 0;
+  const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
-    file.open(scriptName);
+    file.open(zk::PathFromUtf8(scriptName));
     if (!file) {
-      std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName);
+      std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName.c_str());
       return kUsageError;
     }
   }
@@ -57,7 +62,7 @@ int RunHeadless(const zk::Paths& paths, const char* scriptName, zk::HidTransport
 }
 
 // The layout `--layout` names, read and checked before anything starts.
-std::unique_ptr<zk::VirtualLayout> LoadLayout(const char* argument) {
+std::unique_ptr<zk::VirtualLayout> LoadLayout(const std::string& argument) {
   const std::filesystem::path file = zk::FindLayoutFile(argument, zk::ProgramFolder());
   std::string error;
   const std::optional<zk::LayoutSpec> layout = zk::ReadLayoutFile(file, error);
@@ -68,27 +73,38 @@ std::unique_ptr<zk::VirtualLayout> LoadLayout(const char* argument) {
   return std::make_unique<zk::VirtualLayout>(*layout);
 }
 
+bool ParseZoom(const std::string& text, int& zoom) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zoom);
+  return error == std::errc() && end == text.data() + text.size() && zoom >= zk::kMinZoom &&
+         zoom <= zk::kMaxZoom;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dataDir = nullptr;
-  const char* script = nullptr;
-  const char* layoutName = nullptr;
-  const char* radioLogName = nullptr;
+  zk::UseCallerConsole();
+  const std::vector<std::string> args = zk::ProgramArguments(argc, argv);
+  const std::string* dataDir = nullptr;
+  const std::string* script = nullptr;
+  const std::string* layoutName = nullptr;
+  const std::string* radioLogName = nullptr;
   bool headless = false;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--headless") == 0) {
+  int zoom = 1;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--headless") {
       headless = true;
-    } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
-      script = argv[++i];
-    } else if (std::strcmp(argv[i], "--layout") == 0 && hasValue && layoutName == nullptr) {
-      layoutName = argv[++i];
-    } else if (std::strcmp(argv[i], "--data-dir") == 0 && hasValue) {
-      dataDir = argv[++i];
-    } else if (std::strcmp(argv[i], "--radio-log") == 0 && hasValue) {
-      radioLogName = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0) {
+    } else if (args[i] == "--script" && hasValue) {
+      script = &args[++i];
+    } else if (args[i] == "--layout" && hasValue && layoutName == nullptr) {
+      layoutName = &args[++i];
+    } else if (args[i] == "--data-dir" && hasValue) {
+      dataDir = &args[++i];
+    } else if (args[i] == "--radio-log" && hasValue) {
+      radioLogName = &args[++i];
+    } else if (args[i] == "--zoom" && hasValue && ParseZoom(args[i + 1], zoom)) {
+      ++i;
+    } else if (args[i] == "--help") {
       PrintUsage(stdout);
       return 0;
     } else {
@@ -102,24 +118,24 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<zk::VirtualLayout> layout;
   if (layoutName != nullptr) {
-    layout = LoadLayout(layoutName);
+    layout = LoadLayout(*layoutName);
     if (!layout) return kUsageError;
   }
   zk::RadioLogFile radioLog;
-  if (radioLogName != nullptr && !radioLog.Open(radioLogName)) {
-    std::fprintf(stderr, "zk-simulator: cannot write the radio log %s\n", radioLogName);
+  if (radioLogName != nullptr && !radioLog.Open(zk::PathFromUtf8(*radioLogName))) {
+    std::fprintf(stderr, "zk-simulator: cannot write the radio log %s\n", radioLogName->c_str());
     return kUsageError;
   }
   zk::RadioPacketLog* log = radioLogName != nullptr ? &radioLog : nullptr;
-  const zk::Paths paths = zk::DefaultPaths(dataDir);
-  // A real DI-1's transport keeps a writer thread: only made when it is used.
-  std::optional<zk::HidapiTransport> usbRadio;
+  const zk::Paths paths = zk::DefaultPaths(dataDir != nullptr ? dataDir->c_str() : nullptr);
+  // A real DI-1's transport may keep a writer thread: only made when it is used.
+  std::optional<zk::SystemHidTransport> usbRadio;
   zk::HidTransport* radio = nullptr;
   if (layout) {
     radio = &layout->Di1();
   } else {
     radio = &usbRadio.emplace();
   }
-  return headless ? RunHeadless(paths, script, radio, layout.get(), log)
-                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, layout.get(), log);
+  return headless ? RunHeadless(paths, *script, radio, layout.get(), log)
+                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, zoom, layout.get(), log);
 }

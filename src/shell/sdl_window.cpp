@@ -1,5 +1,3 @@
-#include "shell/sdl_window.h"
-
 #include <SDL.h>
 
 #include <chrono>
@@ -7,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "shell/input_mapping.h"
+#include "shell/screenshot.h"
 #include "shell/simulator.h"
+#include "shell/window.h"
 #include "shell/window_canvas.h"
 
 // The system's D-Bus library, which SDL loads, keeps a buffer until the
@@ -43,11 +44,14 @@ class WindowHost final : public Host {
 
 class Window {
  public:
-  Window(WindowHost& host, Simulator& simulator, const std::filesystem::path& programFolder)
+  Window(WindowHost& host, Simulator& simulator, const std::filesystem::path& programFolder,
+         std::filesystem::path pictureFolder, int zoom)
       : host_(host),
         simulator_(simulator),
         pictureFolders_(PictureFolders(programFolder)),
-        canvas_(LoadWindowPictures(pictureFolders_)) {}
+        canvas_(LoadWindowPictures(pictureFolders_)),
+        pictureFolder_(std::move(pictureFolder)),
+        zoom_(zoom) {}
   ~Window() {
     if (canvasSurface_ != nullptr) SDL_FreeSurface(canvasSurface_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -57,7 +61,7 @@ class Window {
 
   bool Create() {
     window_ = SDL_CreateWindow("ZK Simulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               WindowCanvas::kWidth, WindowCanvas::kHeight, 0);
+                               WindowCanvas::kWidth * zoom_, WindowCanvas::kHeight * zoom_, 0);
     if (window_ == nullptr) return false;
     SetIcon();
     canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -65,7 +69,7 @@ class Window {
         WindowCanvas::kWidth * 4, SDL_PIXELFORMAT_RGB888);
     if (canvasSurface_ == nullptr) return false;
     host_.window = window_;
-    // The PC keyboard reaches nothing, so no text input either.
+    // The PC keyboard reaches nothing of the controller, so no text input.
     SDL_StopTextInput();
     PaintAll();
     return true;
@@ -113,7 +117,7 @@ class Window {
       case SDL_MOUSEBUTTONDOWN:
         lastInput_ = Clock::now();
         if (event.button.button == SDL_BUTTON_LEFT) {
-          simulator_.MousePress(event.button.x, event.button.y);
+          simulator_.MousePress(Unzoom(event.button.x, zoom_), Unzoom(event.button.y, zoom_));
         }
         return false;
       case SDL_MOUSEBUTTONUP:
@@ -122,7 +126,7 @@ class Window {
         return false;
       case SDL_MOUSEMOTION:
         lastInput_ = Clock::now();
-        simulator_.MouseMove(event.motion.x, event.motion.y);
+        simulator_.MouseMove(Unzoom(event.motion.x, zoom_), Unzoom(event.motion.y, zoom_));
         return false;
       case SDL_MOUSEWHEEL: {
         lastInput_ = Clock::now();
@@ -132,8 +136,25 @@ class Window {
         if (delta != 0) simulator_.MouseWheel(delta);
         return false;
       }
+      case SDL_KEYDOWN:
+        if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
+          SaveScreenshot();
+        }
+        return false;
       default:
         return false;
+    }
+  }
+
+  void SaveScreenshot() {
+    Controller& controller = simulator_.controller();
+    canvas_.Paint(controller.RadioInterfacePresent(), controller.Screen());
+    const std::filesystem::path file = zk::SaveScreenshot(pictureFolder_, canvas_);
+    if (file.empty()) {
+      std::fprintf(stderr, "zk-simulator: cannot save a picture of the window in %s\n",
+                   pictureFolder_.string().c_str());
+    } else {
+      std::fprintf(stderr, "zk-simulator: saved %s\n", file.string().c_str());
     }
   }
 
@@ -161,9 +182,14 @@ class Window {
     Controller& controller = simulator_.controller();
     canvas_.Paint(controller.RadioInterfacePresent(), controller.Screen());
     SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
-    SDL_Rect target = rect;
-    SDL_BlitSurface(canvasSurface_, &rect, surface, &target);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    SDL_Rect target{rect.x * zoom_, rect.y * zoom_, rect.w * zoom_, rect.h * zoom_};
+    if (zoom_ == 1) {
+      SDL_BlitSurface(canvasSurface_, &rect, surface, &target);
+    } else {
+      // Scaled blits of surfaces of one format pick the nearest pixel.
+      SDL_BlitScaled(canvasSurface_, &rect, surface, &target);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, &target, 1);
   }
 
   WindowHost& host_;
@@ -172,13 +198,15 @@ class Window {
   WindowCanvas canvas_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvasSurface_ = nullptr;
+  std::filesystem::path pictureFolder_;
+  int zoom_;
   Clock::time_point lastInput_;
 };
 
 }  // namespace
 
 int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              VirtualLayout* layout, RadioPacketLog* radioLog) {
+              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -190,7 +218,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, Hi
   {
     WindowHost host;
     Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
-    Window window(host, simulator, programFolder);
+    Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());
       status = 1;

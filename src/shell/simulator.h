@@ -10,10 +10,9 @@
 #include "controller/controller.h"
 #include "core/frame_buffer.h"
 #include "core/host.h"
-#include "platform/disk_files_linux.h"
 #include "platform/file_storage.h"
-#include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/system_services.h"
 #include "virtual/virtual_layout.h"
 
 namespace zk {
@@ -102,8 +101,8 @@ class Simulator {
   TickHost tickHost_;
   Paths paths_;
   DiskStorageFile storageFile_;
-  FileInstanceGuard instanceGuard_;
-  LinuxDiskFiles diskFiles_;
+  SystemInstanceGuard instanceGuard_;
+  SystemDiskFiles diskFiles_;
   std::unique_ptr<Controller> controller_;
   VirtualLayout* layout_;
   std::deque<MouseEvent> mouse_;

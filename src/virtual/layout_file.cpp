@@ -12,8 +12,10 @@
 #include <stdexcept>
 
 #include "products/product_list.h"
+#include "virtual/simulated_accessory.h"
 #include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
+#include "virtual/simulated_power_supply.h"
 
 namespace zk {
 
@@ -280,18 +282,31 @@ ProductSpec Product(const json& value, const std::string& path) {
       }
     }
   }
-  if (product.kind == PRODUCT_DCC_COMMAND_STATION) {
-    if (const std::string refused = SimulatedDccStation::RefusedSetting(product);
-        !refused.empty()) {
-      throw Refusal(Member(path, refused), "not a DCC command station's, or out of its range");
-    }
+  // Each simulated kind knows its own faults and readings and their ranges.
+  std::string refused;
+  const char* whose = "";
+  switch (product.kind) {
+    case PRODUCT_LOCOMOTIVE:
+      refused = SimulatedLocomotive::RefusedSetting(product);
+      whose = "a locomotive's";
+      break;
+    case PRODUCT_POWER_SUPPLY:
+      refused = SimulatedPowerSupply::RefusedSetting(product);
+      whose = "a power supply's";
+      break;
+    case PRODUCT_ACCESSORY_MODULE:
+      refused = SimulatedAccessory::RefusedSetting(product);
+      whose = "an accessory or turnout module's";
+      break;
+    case PRODUCT_DCC_COMMAND_STATION:
+      refused = SimulatedDccStation::RefusedSetting(product);
+      whose = "a DCC command station's";
+      break;
+    default:
+      break;
   }
-  // A locomotive knows its own faults and readings and their ranges.
-  if (product.kind == PRODUCT_LOCOMOTIVE) {
-    if (const std::string refused = SimulatedLocomotive::RefusedSetting(product);
-        !refused.empty()) {
-      throw Refusal(Member(path, refused), "not a locomotive's, or out of its range");
-    }
+  if (!refused.empty()) {
+    throw Refusal(Member(path, refused), std::string("not ") + whose + ", or out of its range");
   }
   return product;
 }

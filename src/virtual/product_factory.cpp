@@ -1,8 +1,10 @@
 #include "virtual/product_factory.h"
 
 #include "products/product_list.h"
+#include "virtual/simulated_accessory.h"
 #include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
+#include "virtual/simulated_power_supply.h"
 #include "virtual/simulated_repeater.h"
 
 namespace zk {
@@ -35,6 +37,12 @@ std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const Pr
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:
       product = std::make_unique<SimulatedLocomotive>(air, spec);
+      break;
+    case PRODUCT_POWER_SUPPLY:
+      product = std::make_unique<SimulatedPowerSupply>(air, spec);
+      break;
+    case PRODUCT_ACCESSORY_MODULE:
+      product = std::make_unique<SimulatedAccessory>(air, spec);
       break;
     case PRODUCT_DCC_COMMAND_STATION:
       product = std::make_unique<SimulatedDccStation>(air, spec);

@@ -28,7 +28,7 @@ constexpr std::uint8_t kDataPercent = 1;
 }  // namespace
 
 std::string SimulatedDccStation::RefusedSetting(const ProductSpec& spec) {
-  return RefusedStatus(spec, kFaults, kReadings);
+  return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
 
 SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductSpec& spec)

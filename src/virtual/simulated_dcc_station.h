@@ -9,6 +9,7 @@
 
 #include "virtual/product_spec.h"
 #include "virtual/simulated_control.h"
+#include "virtual/simulated_device.h"
 #include "virtual/simulated_product.h"
 
 namespace zk {
@@ -25,8 +26,8 @@ class SimulatedDccStation : public SimulatedProduct {
   static constexpr std::uint8_t kKind = 6;
   static constexpr std::size_t kMaxLink = 9;
 
-  static constexpr std::array<StatusSetting, 1> kFaults{{{"faultWord", 0xFFFF}}};
-  static constexpr std::array<StatusSetting, 2> kReadings{{{"percent", 255}, {"level", 255}}};
+  static constexpr std::array<DeviceSetting, 1> kFaults{{{"faultWord", 0xFFFF}}};
+  static constexpr std::array<DeviceSetting, 2> kReadings{{{"percent", 255}, {"level", 255}}};
   // The first fault or reading of `spec` a station does not have or whose
   // value is out of range; empty when all fit.
   static std::string RefusedSetting(const ProductSpec& spec);

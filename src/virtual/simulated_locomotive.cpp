@@ -53,7 +53,7 @@ const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems
 }};
 
 std::string SimulatedLocomotive::RefusedSetting(const ProductSpec& spec) {
-  return RefusedStatus(spec, kFaults, kReadings);
+  return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
 
 SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec)
@@ -334,10 +334,10 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   for (const LinkMember& member : Link()) link.push_back(member.address);
   state["link"] = link;
   nlohmann::json faults = nlohmann::json::object();
-  for (const StatusSetting& fault : kFaults) faults[fault.name] = Fault(fault.name);
+  for (const Setting& fault : kFaults) faults[fault.name] = Fault(fault.name);
   state["faults"] = faults;
   nlohmann::json readings = nlohmann::json::object();
-  for (const StatusSetting& reading : kReadings) readings[reading.name] = Reading(reading.name);
+  for (const Setting& reading : kReadings) readings[reading.name] = Reading(reading.name);
   state["readings"] = readings;
 }
 

@@ -9,6 +9,7 @@
 
 #include "virtual/product_spec.h"
 #include "virtual/simulated_control.h"
+#include "virtual/simulated_device.h"
 #include "virtual/simulated_product.h"
 
 namespace zk {
@@ -25,8 +26,9 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   // The faults and readings a layout may give a locomotive, with their
   // largest values.
-  static constexpr std::array<StatusSetting, 1> kFaults{{{"faultWord", 0xFFFF}}};
-  static constexpr std::array<StatusSetting, 4> kReadings{
+  using Setting = DeviceSetting;
+  static constexpr std::array<Setting, 1> kFaults{{{"faultWord", 0xFFFF}}};
+  static constexpr std::array<Setting, 4> kReadings{
       {{"voltage", 255}, {"level", 255}, {"hold", 1}, {"volume", 100}}};
   // The first fault or reading of `spec` that a locomotive does not have or
   // whose value is out of range, as "faults.<name>" or "readings.<name>";

@@ -35,23 +35,6 @@ void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
 }
 
-std::string SimulatedProduct::RefusedStatus(const ProductSpec& spec,
-                                            std::span<const StatusSetting> faults,
-                                            std::span<const StatusSetting> readings) {
-  const auto refused = [](const std::map<std::string, std::int64_t>& given,
-                          std::span<const StatusSetting> known, const char* group) -> std::string {
-    for (const auto& [name, value] : given) {
-      const auto it = std::ranges::find(known, std::string_view(name), &StatusSetting::name);
-      if (it == known.end() || value < 0 || value > it->maximum) {
-        return std::string(group) + "." + name;
-      }
-    }
-    return {};
-  };
-  std::string field = refused(spec.faults, faults, "faults");
-  return field.empty() ? refused(spec.readings, readings, "readings") : field;
-}
-
 bool SimulatedProduct::SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
                                      std::string (*refused)(const ProductSpec&)) {
   const std::size_t dot = field.find('.');

@@ -113,16 +113,6 @@ class SimulatedProduct : public AirRadio {
                 std::span<const std::uint8_t> payload);
   std::uint64_t Now() const { return air_.Now(); }
 
-  // A fault or reading a kind has, with its largest value.
-  struct StatusSetting {
-    const char* name;
-    std::int64_t maximum;
-  };
-  // The first fault or reading of `spec` that is not among `faults` and
-  // `readings` or whose value is out of range, as "faults.<name>" or
-  // "readings.<name>"; empty when all fit.
-  static std::string RefusedStatus(const ProductSpec& spec, std::span<const StatusSetting> faults,
-                                   std::span<const StatusSetting> readings);
   // SetStatus on the faults and readings of `spec`, the change kept only when
   // `refused` finds nothing wrong with the result.
   static bool SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,

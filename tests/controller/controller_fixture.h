@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/disk_files_linux.h"
-#include "support/fakes.h"
 #include "controller/controller.h"
+#include "platform/system_services.h"
+#include "support/fakes.h"
 
 namespace zk::test {
 
@@ -147,7 +147,7 @@ class ControllerFixture : public ::testing::Test {
   MemoryStorageFile storage_;
   FakeHost host_;
   FakeInstanceGuard guard_;
-  LinuxDiskFiles disk_;
+  SystemDiskFiles disk_;
   // The controller under test: the fixture's own, or one a test runs elsewhere.
   Controller* c_ = nullptr;
   std::unique_ptr<Controller> owned_;

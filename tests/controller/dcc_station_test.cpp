@@ -55,7 +55,7 @@ struct OwnServices {
   test::MemoryStorageFile storage;
   test::FakeHost host;
   test::FakeInstanceGuard guard;
-  LinuxDiskFiles disk;
+  SystemDiskFiles disk;
 };
 
 class DccStationTest : public test::ControllerFixture {

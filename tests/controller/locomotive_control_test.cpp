@@ -90,7 +90,7 @@ struct OwnServices {
   test::MemoryStorageFile storage;
   test::FakeHost host;
   test::FakeInstanceGuard guard;
-  LinuxDiskFiles disk;
+  SystemDiskFiles disk;
 };
 
 class LocomotiveControlTest : public test::ControllerFixture {

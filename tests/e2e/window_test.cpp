@@ -24,7 +24,7 @@ class VirtualDisplay {
  public:
   explicit VirtualDisplay(const std::filesystem::path& folder)
       : server_({test::FindProgram("Xvfb").string(), "-displayfd", "1", "-screen", "0",
-                 "1024x768x24", "-nolisten", "tcp"},
+                 "2048x1536x24", "-nolisten", "tcp"},
                 {}, folder / "xvfb-errors.txt", folder / "xvfb-display.txt") {
     for (int i = 0; i < 1000 && display_ == nullptr && !server_.Wait(10ms); ++i) {
       const std::string number = test::ReadText(folder / "xvfb-display.txt");
@@ -70,14 +70,16 @@ Window FindWindow(Display* display, Window parent, const char* title) {
   return found;
 }
 
-// The controller screen as the window shows it, each pixel 0x00RRGGBB.
-std::vector<std::uint32_t> CaptureScreenArea(Display* display, Window window) {
+// The controller screen as a window at `zoom` shows it, each pixel 0x00RRGGBB.
+std::vector<std::uint32_t> CaptureScreenArea(Display* display, Window window, int zoom) {
   std::vector<std::uint32_t> pixels;
-  XImage* image = XGetImage(display, window, FrameBuffer::kWindowX, FrameBuffer::kWindowY,
-                            FrameBuffer::kWidth, FrameBuffer::kHeight, AllPlanes, ZPixmap);
+  const int width = FrameBuffer::kWidth * zoom;
+  const int height = FrameBuffer::kHeight * zoom;
+  XImage* image = XGetImage(display, window, FrameBuffer::kWindowX * zoom,
+                            FrameBuffer::kWindowY * zoom, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
-  for (int y = 0; y < FrameBuffer::kHeight; ++y) {
-    for (int x = 0; x < FrameBuffer::kWidth; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
     }
   }
@@ -85,13 +87,13 @@ std::vector<std::uint32_t> CaptureScreenArea(Display* display, Window window) {
   return pixels;
 }
 
-// The same screen from a controller run in this process: cells hold blue,
-// green, red from the top byte down.
-std::vector<std::uint32_t> ScreenOf(const FrameBuffer& screen) {
+// The same screen from a controller run in this process, each pixel a
+// zoom x zoom square: cells hold blue, green, red from the top byte down.
+std::vector<std::uint32_t> ScreenOf(const FrameBuffer& screen, int zoom) {
   std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < FrameBuffer::kHeight; ++y) {
-    for (int x = 0; x < FrameBuffer::kWidth; ++x) {
-      const std::uint32_t cell = screen.Cell(x, y);
+  for (int y = 0; y < FrameBuffer::kHeight * zoom; ++y) {
+    for (int x = 0; x < FrameBuffer::kWidth * zoom; ++x) {
+      const std::uint32_t cell = screen.Cell(x / zoom, y / zoom);
       pixels.push_back((cell & 0xFF) << 16 | (cell & 0xFF00) | (cell >> 16 & 0xFF));
     }
   }
@@ -130,7 +132,9 @@ void RequestClose(Display* display, Window window) {
   XFlush(display);
 }
 
-TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
+// Started at `zoom`, clicked where the start page is, it shows the main page
+// with sharp pixels; closing it saves the storage.
+void ClickShowsTheMainPageAndClosingSaves(int zoom) {
   if (test::FindProgram("Xvfb").empty() || test::FindProgram("xdotool").empty()) {
     GTEST_SKIP() << "Xvfb and xdotool are needed for the window test (./dev deps installs them)";
   }
@@ -155,11 +159,11 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
   reference.MouseRelease();
   for (int tick = 0; tick < 300; ++tick) reference.Tick();
   ASSERT_EQ(reference.controller().Pages.CurrentPage, kPageMain);
-  const std::vector<std::uint32_t> mainPage = ScreenOf(reference.controller().Screen());
+  const std::vector<std::uint32_t> mainPage = ScreenOf(reference.controller().Screen(), zoom);
 
-  test::ChildProcess simulator(
-      {(test::BuildBin() / "zk-simulator").string(), "--data-dir", paths.dataRoot.string()},
-      {"DISPLAY=" + x.name()}, folder.path() / "simulator-errors.txt");
+  test::ChildProcess simulator({(test::BuildBin() / "zk-simulator").string(), "--data-dir",
+                                paths.dataRoot.string(), "--zoom", std::to_string(zoom)},
+                               {"DISPLAY=" + x.name()}, folder.path() / "simulator-errors.txt");
   ASSERT_TRUE(simulator.Started());
   Window window = 0;
   for (int i = 0; i < 3000 && window == 0 && !simulator.Wait(10ms); ++i) {
@@ -169,8 +173,8 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
 
   XWindowAttributes attributes{};
   XGetWindowAttributes(x.display(), window, &attributes);
-  EXPECT_EQ(attributes.width, 400);
-  EXPECT_EQ(attributes.height, 670);
+  EXPECT_EQ(attributes.width, 400 * zoom);
+  EXPECT_EQ(attributes.height, 670 * zoom);
   EXPECT_EQ(IconSize(x.display(), window), std::make_pair(64L, 64L)) << "the program's icon";
 
   // The click must find the start page up: wait until the screen shows
@@ -179,18 +183,18 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
   for (int i = 0; i < 300 && !simulator.Wait(100ms); ++i) {
     XGetWindowAttributes(x.display(), window, &attributes);
     if (attributes.map_state != IsViewable) continue;
-    shown = CaptureScreenArea(x.display(), window);
+    shown = CaptureScreenArea(x.display(), window, zoom);
     if (std::any_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p != 0; })) break;
   }
   const std::string xdotool = test::FindProgram("xdotool").string();
-  test::ChildProcess click(
-      {xdotool, "mousemove", "--window", std::to_string(window), "200", "240", "click", "1"},
-      {"DISPLAY=" + x.name()}, folder.path() / "xdotool-errors.txt");
+  test::ChildProcess click({xdotool, "mousemove", "--window", std::to_string(window),
+                            std::to_string(200 * zoom), std::to_string(240 * zoom), "click", "1"},
+                           {"DISPLAY=" + x.name()}, folder.path() / "xdotool-errors.txt");
   ASSERT_EQ(click.Wait(10s), 0) << test::ReadText(folder.path() / "xdotool-errors.txt");
 
   for (int i = 0; i < 300 && shown != mainPage; ++i) {
     std::this_thread::sleep_for(100ms);
-    shown = CaptureScreenArea(x.display(), window);
+    shown = CaptureScreenArea(x.display(), window, zoom);
   }
   ASSERT_EQ(shown.size(), mainPage.size()) << "the window's screen area could not be read";
   std::size_t differing = 0;
@@ -199,14 +203,22 @@ TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
     if (shown[i] != mainPage[i]) ++differing, first = i;
   }
   EXPECT_EQ(differing, 0u) << "the window does not show the main page as the controller drew it; "
-                           << "first difference at (" << first % FrameBuffer::kWidth << ", "
-                           << first / FrameBuffer::kWidth << ")";
+                           << "first difference at (" << first % (FrameBuffer::kWidth * zoom)
+                           << ", " << first / (FrameBuffer::kWidth * zoom) << ")";
 
   RequestClose(x.display(), window);
   EXPECT_EQ(simulator.Wait(30s), 0) << test::ReadText(folder.path() / "simulator-errors.txt");
   const std::filesystem::path storage = paths.StorageFilePath();
   ASSERT_TRUE(std::filesystem::exists(storage));
   EXPECT_EQ(std::filesystem::file_size(storage), 32'768'000u);
+}
+
+TEST(WindowEndToEnd, ClickShowsTheMainPageAndClosingSaves) {
+  ClickShowsTheMainPageAndClosingSaves(1);
+}
+
+TEST(WindowEndToEnd, ZoomedWindowShowsSharpPixelsAndTakesClicksWhereTheyLand) {
+  ClickShowsTheMainPageAndClosingSaves(2);
 }
 
 }  // namespace

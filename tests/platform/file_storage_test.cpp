@@ -1,18 +1,25 @@
 #include "platform/file_storage.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
+#endif
+
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/utf8_path.h"
 #include "storage/storage_image.h"
 #include "support/fakes.h"
 
@@ -34,7 +41,7 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
 
 TEST(DiskStorageFile, SaveCreatesMissingFolderAndReadsBackIdentical) {
   test::TempFolder temp;
-  const Paths paths = DefaultPaths(temp.path().c_str());
+  const Paths paths = DefaultPaths(Utf8FromPath(temp.path()).c_str());
   DiskStorageFile file(paths.StorageFilePath());
   std::vector<std::uint8_t> probe(16);
   EXPECT_EQ(file.Read(probe), 0u);
@@ -48,8 +55,34 @@ TEST(DiskStorageFile, SaveCreatesMissingFolderAndReadsBackIdentical) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.DataFolder()), {}), 1);
 }
 
-// A save that cannot write every byte (here: the file-size limit stands in for
-// a full disk) leaves the previous file exactly as it was and no temporary.
+#ifdef _WIN32
+// Another program holding the storage file open (a backup, a virus scanner)
+// keeps the new file from replacing it.
+bool SaveWhileFailing(DiskStorageFile& file, std::span<const std::uint8_t> image) {
+  const HANDLE holder = CreateFileW(file.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(holder, INVALID_HANDLE_VALUE);
+  const bool ok = file.Save(image);
+  CloseHandle(holder);
+  return ok;
+}
+#else
+// The file-size limit stands in for a full disk: not every byte is written.
+bool SaveWhileFailing(DiskStorageFile& file, std::span<const std::uint8_t> image) {
+  struct rlimit saved {};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit half = saved;
+  half.rlim_cur = kImageSize / 2;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &half), 0);
+  const bool ok = file.Save(image);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  return ok;
+}
+#endif
+
+// A save that fails leaves the previous file exactly as it was and no temporary.
 TEST(DiskStorageFile, FailedSaveLeavesOldFileIntact) {
   test::TempFolder temp;
   const auto path = temp.path() / "store" / "ZK Simulator Storage";
@@ -57,17 +90,7 @@ TEST(DiskStorageFile, FailedSaveLeavesOldFileIntact) {
   const auto old = Pattern(1);
   ASSERT_TRUE(file.Save(old));
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit half = saved;
-  half.rlim_cur = kImageSize / 2;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &half), 0);
-  const bool ok = file.Save(Pattern(2));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(SaveWhileFailing(file, Pattern(2)));
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
@@ -81,6 +104,14 @@ std::vector<std::string> SaveTemporaries(const std::filesystem::path& folder) {
   return names;
 }
 
+#ifdef _WIN32
+// What a save killed before its rename leaves: its temporary, complete or not.
+void KillASaveBeforeItsRename(const std::filesystem::path& path,
+                              const std::vector<std::uint8_t>& image) {
+  std::ofstream(path.parent_path() / "ZK Simulator Storage.saving-Ab3dE9", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), 4096);
+}
+#else
 // Saves `image` over and over in a child and kills it while a temporary exists.
 void KillASaveBeforeItsRename(const std::filesystem::path& path,
                               const std::vector<std::uint8_t>& image) {
@@ -102,6 +133,7 @@ void KillASaveBeforeItsRename(const std::filesystem::path& path,
   }
   FAIL() << "no save was caught before its rename";
 }
+#endif
 
 TEST(DiskStorageFile, TheNextLoadRemovesWhatAKilledSaveLeftAndNothingElse) {
   test::TempFolder temp;
@@ -121,8 +153,10 @@ TEST(DiskStorageFile, TheNextLoadRemovesWhatAKilledSaveLeftAndNothingElse) {
       "ZK Simulator Storage.saving-"};
   for (const auto& name : foreign) std::ofstream(temp.path() / name) << "keep";
   std::filesystem::create_directory(temp.path() / "ZK Simulator Storage.saving-folder");
+#ifndef _WIN32
   std::filesystem::create_symlink(temp.path() / "ZK Simulator Storage.bak",
                                   temp.path() / "ZK Simulator Storage.saving-link12");
+#endif
 
   DiskStorageFile file(path);
   StorageImage image(file);
@@ -133,14 +167,15 @@ TEST(DiskStorageFile, TheNextLoadRemovesWhatAKilledSaveLeftAndNothingElse) {
   for (const auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(temp.path() / name));
   for (const auto& name : foreign) EXPECT_TRUE(std::filesystem::exists(temp.path() / name)) << name;
   EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "ZK Simulator Storage.saving-folder"));
+#ifndef _WIN32
   EXPECT_TRUE(std::filesystem::is_symlink(temp.path() / "ZK Simulator Storage.saving-link12"));
+#endif
 }
 
 TEST(Paths, DataDirOverridesTheRoot) {
   const Paths p = DefaultPaths("/tmp/x");
-  EXPECT_EQ(p.StorageFilePath(),
-            std::filesystem::path(
-                "/tmp/x/Kelvane Engineering/Travorin ZK Simulator/ZK Simulator Storage"));
+  EXPECT_EQ(p.StorageFilePath(), std::filesystem::path("/tmp/x") / "Kelvane Engineering" /
+                                     "Travorin ZK Simulator" / "ZK Simulator Storage");
   EXPECT_TRUE(FreeSpaceMiB("/tmp/x/does/not/exist").has_value());
 }
 

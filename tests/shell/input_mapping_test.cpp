@@ -138,5 +138,19 @@ TEST(InputMapping, WheelStepsStayInsideTheKnobRange) {
   }
 }
 
+// Every window pixel of a zoomed window lands on the picture pixel it shows;
+// a captured mouse beyond the left or top edge stays outside the picture.
+TEST(InputMapping, ZoomedWindowPixelsMapBackToThePixelTheyShow) {
+  struct Case {
+    int coordinate, zoom, picture;
+  };
+  for (const Case c :
+       {Case{0, 1, 0}, Case{399, 1, 399}, Case{-1, 1, -1}, Case{0, 2, 0}, Case{1, 2, 0},
+        Case{2, 2, 1}, Case{799, 2, 399}, Case{-1, 2, -1}, Case{-2, 2, -1}, Case{-3, 2, -2},
+        Case{1599, 4, 399}, Case{-4, 4, -1}, Case{-5, 4, -2}, Case{3 * 44 + 2, 3, 44}}) {
+    EXPECT_EQ(Unzoom(c.coordinate, c.zoom), c.picture) << c.coordinate << " at zoom " << c.zoom;
+  }
+}
+
 }  // namespace
 }  // namespace zk

@@ -11,16 +11,16 @@ TEST(InstanceLock, OneHolderPerLockFileUntilItEnds) {
   test::TempFolder folder;
   const std::filesystem::path lock = folder.path() / "new folder" / "lock";
   {
-    FileInstanceGuard first(lock);
-    FileInstanceGuard second(lock);
+    SystemInstanceGuard first(lock);
+    SystemInstanceGuard second(lock);
     EXPECT_TRUE(first.Acquire());
     EXPECT_TRUE(first.Acquire());
     EXPECT_FALSE(second.Acquire());
 
-    FileInstanceGuard elsewhere(folder.path() / "other" / "lock");
+    SystemInstanceGuard elsewhere(folder.path() / "other" / "lock");
     EXPECT_TRUE(elsewhere.Acquire());
   }
-  FileInstanceGuard next(lock);
+  SystemInstanceGuard next(lock);
   EXPECT_TRUE(next.Acquire());
 }
 

@@ -1,7 +1,9 @@
 #include "storage/resource_import.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_files_linux.h"
+#include "platform/system_services.h"
 #include "support/fakes.h"
 
 namespace zk {
@@ -78,7 +80,7 @@ class ScriptedDisk final : public DiskFiles {
   std::size_t bytesRead = 0;
 
  private:
-  LinuxDiskFiles real_;
+  SystemDiskFiles real_;
 };
 
 class ResourceImportTest : public ::testing::Test {
@@ -241,7 +243,12 @@ TEST_F(ResourceImportTest, TheProgramsResourcesAreBesideItOrInTheInstalledShareF
 TEST_F(ResourceImportTest, UploadsAreImportedOnAFreshStartAndTheEmptyFolderRemoved) {
   WriteDisk(Upload() / "Sound.snd", Resource("Sound", 7000));
   WriteDisk(Upload() / std::string(250, 'n'), Resource("Long", 10));
+#ifdef _WIN32
+  // Windows keeps no pipes among a folder's files; a folder is passed by too.
+  fs::create_directories(Upload() / "pipe");
+#else
   ASSERT_EQ(mkfifo((Upload() / "pipe").c_str(), 0600), 0);
+#endif
   import.StartupImport();
 
   EXPECT_GE(Find("Sound"), 0);
@@ -323,7 +330,8 @@ TEST_F(ResourceImportTest, AnUploadThatCannotBeOpenedEndsTheImportWithItsPath) {
   import.ImportUploadFolder();
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, "Message");
-  EXPECT_EQ(host.boxes[0].text, "ERROR - File " + (Upload() / "A.rsc").string() + " not found");
+  EXPECT_EQ(host.boxes[0].text,
+            "ERROR - File " + (Upload() / "A.rsc").generic_string() + " not found");
   EXPECT_TRUE(fs::exists(Upload() / "A.rsc"));
   EXPECT_EQ(files.FsFileCount(), 0);
 }
@@ -354,7 +362,7 @@ TEST_F(ResourceImportTest, TooLongADataFolderIsRefused) {
   EXPECT_EQ(host.boxes[0].text, "ERROR - Current Path Too Long!");
 
   import.DataFolderPath(path);
-  EXPECT_EQ(std::string(path.data()), data.string() + "/");
+  EXPECT_EQ(std::string(path.data()), data.generic_string() + "/");
 }
 
 class FullStorageTest : public ResourceImportTest {

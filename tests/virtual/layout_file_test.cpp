@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "products/product_catalogue.h"
@@ -79,6 +80,21 @@ TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPass
   }
 }
 
+TEST(LayoutFile, TheShippedDemoHoldsAPowerSupplyTwoTurnoutModulesAndAnAccessoryModule) {
+  std::string error;
+  const std::optional<LayoutSpec> demo = ReadLayoutFile(ShippedDemo(), error);
+  ASSERT_TRUE(demo) << error;
+  std::multiset<std::string> models;
+  for (const ProductSpec& product : demo->products) {
+    // The repeater shows itself as a module but is none.
+    if ((product.kind == PRODUCT_POWER_SUPPLY || product.kind == PRODUCT_ACCESSORY_MODULE) &&
+        product.model != SimulatedRepeater::kModel) {
+      models.insert(product.model);
+    }
+  }
+  EXPECT_EQ(models, (std::multiset<std::string>{"EBX-75", "XT-1", "XT-1S", "XT-2S"}));
+}
+
 TEST(LayoutFile, EveryFieldReachesTheSpecAndTheAir) {
   const char* text = R"({
     "air": {"lossPercent": 20, "duplicatePercent": 5, "maxDelayMs": 30, "seed": 18446744073709551615,
@@ -126,25 +142,6 @@ TEST(LayoutFile, AModelTheCatalogueDoesNotKnowIsAccepted) {
   const auto layout = ParseLayout(OneProduct({{"model", R"("VD-9X")"}}), "new.json", error);
   ASSERT_TRUE(layout) << error;
   EXPECT_EQ(layout->products[0].model, "VD-9X");
-}
-
-TEST(LayoutFile, KindsNotSimulatedYetSitOnTheAirAndAnswerNothing) {
-  std::string error;
-  const auto spec = ParseLayout(R"({"products": [
-      {"kind": 2, "model": "EBX-56", "address": 2, "name": "Main Supply"},
-      {"kind": 4, "model": "XT-1", "address": 4, "name": "Yard Ladder"}]})",
-                                "later.json", error);
-  ASSERT_TRUE(spec) << error;
-  VirtualLayout layout(*spec);
-  // A product that answers everything shows that answers do come back.
-  TestProduct& answering = layout.World().AddProduct<TestProduct>(8u);
-  answering.acknowledge = true;
-  TestProduct& asking = layout.World().AddProduct<TestProduct>(0x99u);
-  for (const std::uint8_t address : {2, 4, 8}) asking.Send(address, address, {COMMAND_PING});
-  for (int step = 0; step < 8; ++step) layout.Step();
-  ASSERT_EQ(asking.heard.size(), 1u);
-  EXPECT_EQ(asking.heard[0].source, 8u);
-  EXPECT_EQ(layout.State()["products"][1]["name"], "Yard Ladder");
 }
 
 struct BadFile {
@@ -252,7 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "products[0].readings.rpm: not a locomotive's, or out of its range"},
         BadFile{"volume beyond the locomotive's range",
                 OneProduct({{"readings", R"({"volume": 101})"}}),
-                "products[0].readings.volume: not a locomotive's, or out of its range"}),
+                "products[0].readings.volume: not a locomotive's, or out of its range"},
+        BadFile{"a fault word wider than a power supply's",
+                OneProduct(
+                    {{"kind", "2"}, {"model", R"("EBX-75")"}, {"faults", R"({"faultWord": 256})"}}),
+                "products[0].faults.faultWord: not a power supply's, or out of its range"},
+        BadFile{
+            "a locomotive's reading on a turnout module",
+            OneProduct({{"kind", "4"}, {"model", R"("XT-1")"}, {"readings", R"({"voltage": 80})"}}),
+            "products[0].readings.voltage: not an accessory or turnout module's, or out of its "
+            "range"}),
     [](const testing::TestParamInfo<BadFile>& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) {

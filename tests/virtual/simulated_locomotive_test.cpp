@@ -7,63 +7,16 @@
 
 #include "core/bytes.h"
 #include "radio/rf_commands.h"
+#include "virtual/air_peer.h"
 
 namespace zk::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kLoco = 0x00AB0001;
 constexpr std::uint32_t kFollower = 0x00AB0002;
 constexpr std::uint32_t kThird = 0x00AB0003;
 constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kOtherController = 0x12345679;
-
-// A controller's end of the air, one command at a time.
-class Peer final : public AirRadio {
- public:
-  Peer(VirtualAir& air, std::uint32_t address) : air_(air), address_(address) {
-    air_.Attach(*this);
-  }
-  ~Peer() override { air_.Detach(*this); }
-  std::uint32_t AirAddress() const override { return address_; }
-  std::uint8_t AirChannel() const override { return ControllerChannel; }
-  void AirReceive(const AirPacket& packet) override {
-    answer_.assign(packet.payload.begin(), packet.payload.begin() + packet.length);
-  }
-
-  // The answer's payload [ACK/NAK][code][data...]; empty when none came.
-  Bytes Send(Bytes payload, std::uint32_t to = kLoco) {
-    AirPacket packet;
-    packet.source = address_;
-    packet.destination = to;
-    packet.sequence = ++sequence_;
-    packet.channel = ControllerChannel;
-    packet.length = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), packet.payload.begin());
-    answer_.clear();
-    air_.Transmit(*this, packet);
-    air_.Advance(1);
-    air_.Advance(1);
-    return answer_;
-  }
-
-  // TAKE_CONTROL with a password and a member list (count, then members).
-  Bytes TakeControl(const char* password, Bytes link = {0}, std::uint32_t to = kLoco) {
-    Bytes payload(18, 0);
-    payload[0] = COMMAND_TAKE_CONTROL;
-    PutU32(payload, 1, address_);
-    for (std::size_t i = 0; password[i] != '\0' && i < 13; ++i) payload[5 + i] = password[i];
-    payload.insert(payload.end(), link.begin(), link.end());
-    return Send(payload, to);
-  }
-
- private:
-  VirtualAir& air_;
-  std::uint32_t address_;
-  std::uint8_t sequence_ = 0;
-  Bytes answer_;
-};
 
 ProductSpec Spec(std::uint32_t address, const char* model, const char* password = "") {
   ProductSpec spec;
@@ -75,14 +28,6 @@ ProductSpec Spec(std::uint32_t address, const char* model, const char* password 
   return spec;
 }
 
-Bytes Ack(std::uint8_t code, Bytes data = {}) {
-  data.insert(data.begin(), {COMMAND_ACKNOWLEDGE_OK, code});
-  return data;
-}
-Bytes Nak(std::uint8_t code, Bytes data) {
-  data.insert(data.begin(), {COMMAND_ACKNOWLEDGE_FAIL, code});
-  return data;
-}
 // A member of a TAKE_CONTROL list.
 Bytes Member(std::uint32_t address, std::uint8_t handle) {
   Bytes b(5);
@@ -107,7 +52,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 TEST(SimulatedLocomotive, HandsOutHandlesAndNamesThePreviousController) {
   VirtualAir air;
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S", "1234"));
-  Peer first(air, kController), second(air, kOtherController);
+  AirPeer first(air, kController, kLoco), second(air, kOtherController, kLoco);
 
   EXPECT_EQ(first.TakeControl("4321"), Nak(COMMAND_TAKE_CONTROL, {10}));
   EXPECT_EQ(first.TakeControl("12345"), Nak(COMMAND_TAKE_CONTROL, {10}));
@@ -152,7 +97,7 @@ TEST(SimulatedLocomotive, HandsOutHandlesAndNamesThePreviousController) {
 TEST(SimulatedLocomotive, ARestartedModuleAsksToBeTakenAgain) {
   VirtualAir air;
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
-  Peer controller(air, kController);
+  AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("").at(6);
   controller.Send({COMMAND_SET_DATA, h, 3, 100, 0});
   loco.Restart();
@@ -178,7 +123,7 @@ TEST(SimulatedLocomotive, PingReportsItsStatusByModel) {
     ProductSpec spec = Spec(kLoco, c.model);
     spec.faults["faultWord"] = 0x0081;
     SimulatedLocomotive loco(air, spec);
-    Peer controller(air, kController);
+    AirPeer controller(air, kController, kLoco);
     const std::uint8_t h = controller.TakeControl("").at(6);
     controller.Send({COMMAND_SET_DATA, h, 0, 0x2C, 0x01, 1, 0, 0, 25});
     EXPECT_EQ(controller.Send({COMMAND_PING}),
@@ -191,7 +136,7 @@ TEST(SimulatedLocomotive, PingReportsItsStatusByModel) {
 TEST(SimulatedLocomotive, KeepsItsLinkAndRefusesAnother) {
   VirtualAir air;
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
-  Peer controller(air, kController);
+  AirPeer controller(air, kController, kLoco);
   const Bytes link = Cat({{3}, Member(kLoco, 0), Member(kFollower, 9), Member(kThird, 8)});
   const Bytes other = Cat({{2}, Member(kLoco, 0), Member(kFollower, 9)});
   const Bytes reported = Cat({{3}, Addresses({kLoco, kFollower, kThird})});
@@ -237,7 +182,7 @@ TEST(SimulatedLocomotive, TheLeadPassesItsSpeedToItsFollowers) {
   VirtualAir air;
   SimulatedLocomotive lead(air, Spec(kLoco, "VD-3S"));
   SimulatedLocomotive follower(air, Spec(kFollower, "VD-2"));
-  Peer controller(air, kController);
+  AirPeer controller(air, kController, kLoco);
   const std::uint8_t followerHandle = controller.TakeControl("", {0}, kFollower).at(6);
   const Bytes link = Cat({{2}, Member(kLoco, 0), Member(kFollower, followerHandle)});
   const std::uint8_t h = controller.TakeControl("", link).at(6);
@@ -258,7 +203,7 @@ TEST(SimulatedLocomotive, TheLeadPassesItsSpeedToItsFollowers) {
 TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
   VirtualAir air;
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
-  Peer controller(air, kController);
+  AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("").at(6);
   for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 10},
                                                  {COMMAND_SET_DATA, h, 4},
@@ -290,7 +235,7 @@ TEST(SimulatedLocomotive, DescribesItsState) {
   EXPECT_EQ(state["readings"]["level"], 90);
   EXPECT_EQ(state["readings"]["voltage"], 160);
 
-  Peer controller(air, kController);
+  AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("1234").at(6);
   controller.Send({COMMAND_SET_DATA, h, 0, 0x2C, 0x01, 0, 0x03, 0x80, 0});
   loco.DescribeState(state);

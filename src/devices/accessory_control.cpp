@@ -1,0 +1,312 @@
+#include "devices/accessory_control.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "devices/device_radio.h"
+#include "radio/rf_commands.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::array<const char*, 13> kFaultTexts{
+    "Backup Output Short",   "Output Short",           "Short High Voltage", "Short Common",
+    "Over Voltage",          "Over Temperature Fault", "Over Usage",         "Under Voltage",
+    "Cannot Use Sound File", "Cannot Use Light File",  "Loop Time Warning",  "Sound File Not Found",
+    "Light File Not Found"};
+
+// The light-file fault is only ever read with the whole fault word.
+constexpr std::uint16_t kPingHiddenFault = 0x1000;
+
+enum AccessoryItem : std::uint8_t {
+  kItemName = 0,
+  kItemPicture = 1,
+  kItemPassword = 2,
+  kItemStyles = 3,
+  kItemOutputNames = 4,
+  kItemTurnoutType = 5,
+  kItemOptions = 6,
+  kItemActivationTime = 7,
+  kItemPowerUpTime = 8,
+  kItemVolume = 10,
+  kItemScreen = 100,
+};
+enum AccessoryDataItem : std::uint8_t {
+  kDataSounds = 0,
+  kDataLights = 1,
+  kDataPictures = 2,
+  kDataMotorTest = 3,
+  kDataOutputStates = 4,
+  kDataFaultWord = 5,
+  kDataItem6 = 6,
+  kDataOutputWord = 100,
+};
+// Key of the output command, as the control page queues it.
+constexpr int kKeyOutputs = 0;
+constexpr std::uint8_t kSetOutputs = 0;
+constexpr std::size_t kDataReplyBytes = 32;
+
+}  // namespace
+
+void AccessoryFaultText(std::uint16_t faultWord, std::span<char> out) {
+  if (out.empty()) return;
+  const char* text = "OK - No Faults";
+  const char* more = "";
+  if (faultWord != 0) {
+    text = "";
+    for (std::size_t bit = 0; bit < kFaultTexts.size(); ++bit) {
+      if ((faultWord & (1u << bit)) != 0) {
+        text = kFaultTexts[bit];
+        break;
+      }
+    }
+    if (std::popcount(faultWord) > 1) more = "+";
+  }
+  std::snprintf(out.data(), out.size(), "%s%s", text, more);
+}
+
+void AccessoryControl::Select(const ProductRecord& record) {
+  // The status request of a product chosen before goes with it.
+  RemoveStatusRequest();
+  State = AccessoryState{};
+  State.Address = record.Address;
+  std::copy(record.Password.begin(), record.Password.end(), State.Password.begin());
+  RfAccessoryTakeControl();
+}
+
+int AccessoryControl::Queue(std::uint8_t command, std::span<const std::uint8_t> data, bool replace,
+                            int key) {
+  if (!radio_) return 0;
+  return radio_->Engine.RfQueueCommand(State.Address, command, data, replace, replace, key,
+                                       kRfAccessory, 0, 0, State.Route);
+}
+
+void AccessoryControl::RfAccessoryTakeControl() {
+  const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
+  Queue(COMMAND_TAKE_CONTROL, TakeControlData(own, State.Password.data()).Bytes(), false, 0);
+}
+
+void AccessoryControl::RegisterStatusRequest() {
+  if (State.StatusPollActive != 0) return;
+  if (radio_) {
+    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_PING, {}, 0, 0, kRfAccessory, 0);
+  }
+  State.StatusPollActive = 1;
+}
+
+void AccessoryControl::RemoveStatusRequest() {
+  if (State.StatusPollActive == 0) return;
+  if (radio_) radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_PING, {});
+  State.StatusPollActive = 0;
+}
+
+void AccessoryControl::ThrowOutput(std::size_t n) {
+  if (n >= kAccessoryOutputs) return;
+  State.WantedOutputs ^= static_cast<std::uint8_t>(1u << n);
+  if ((State.Options & kAccessoryOptionKeepPosition) == 0) {
+    State.OutputStates &= static_cast<std::uint8_t>(~(3u << (2 * n)));
+  }
+  SendOutputs();
+}
+
+void AccessoryControl::SendOutputs() {
+  RfCommandData data = ItemWrite(State.ControlHandle, kSetOutputs);
+  data.U8(State.WantedOutputs);
+  Queue(COMMAND_SET_DATA, data.Bytes(), true, kKeyOutputs);
+}
+
+void AccessoryControl::RfReply(const RfCommandSlot& command) {
+  State.Responding = 1;
+  if (command.address != State.Address) return;
+  const std::span<const std::uint8_t> raw =
+      std::span(command.replyData).first(std::min<std::size_t>(command.replyLength, kRfMaxData));
+  const RfDataReader data(raw);
+  const bool ack = command.replyType == COMMAND_ACKNOWLEDGE_OK;
+  switch (command.command) {
+    case COMMAND_PING:
+      PingReply(data, ack);
+      break;
+    case COMMAND_TAKE_CONTROL:
+      TakeControlReply(data, ack);
+      break;
+    case COMMAND_FILE_IO_GET_FILE_NAME:
+      if (ack) {
+        data.Text(0, State.AccessoryDataReply);
+        State.DataMarks |= kAccessoryNameArrived;
+      }
+      break;
+    case COMMAND_GET_PRODUCT_INFORMATION:
+      if (ack) ReadProductInfo(raw, info_);
+      break;
+    case COMMAND_GET_CONFIGURATION:
+      if (ack) ConfigurationReply(data);
+      break;
+    case COMMAND_SET_CONFIGURATION:
+      if (ack) State.SetupWritten = 1;
+      break;
+    case COMMAND_SAVE_CONFIGURATION:
+      SaveReply(data, ack, raw);
+      break;
+    case COMMAND_GET_DATA:
+      if (ack) DataReply(data);
+      break;
+    default:
+      break;
+  }
+  if (!ack && data.Size() >= 1 && data.U8(0) == kNakNotControllingDevice) ControlTakenAway();
+}
+
+void AccessoryControl::PingReply(const RfDataReader& data, bool ack) {
+  if (!ack) {
+    // The product restarted without us: take it again, then give it back
+    // the outputs we want.
+    if (data.Size() >= 1 && data.U8(0) == kNakFailReset) {
+      State.ControlFlags |= kAccessoryPushState;
+      RfAccessoryTakeControl();
+    }
+    return;
+  }
+  State.FaultWord =
+      static_cast<std::uint16_t>((data.U8(0) | (data.U8(2) << 8)) & ~kPingHiddenFault);
+  State.OutputStates = data.U8(1);
+}
+
+void AccessoryControl::TakeControlReply(const RfDataReader& data, bool ack) {
+  if (!ack) {
+    if (data.U8(0) == kNakStorageBusy) State.ControlFlags |= kAccessoryBusy;
+    if (data.U8(0) == kNakBadPassword) State.ControlFlags |= kAccessoryBadPassword;
+    return;
+  }
+  State.ControlFlags |= kAccessoryControlGranted;
+  State.ControlHandle = data.U8(4);
+  // A product without a state of its own gets ours.
+  if (data.U8(5) == 0) State.ControlFlags |= kAccessoryPushState;
+  if ((State.ControlFlags & kAccessoryPushState) != 0) {
+    State.ControlFlags &= static_cast<std::uint16_t>(~kAccessoryPushState);
+    SendOutputs();
+    return;
+  }
+  ReleasePreviousController(radio_, data.U32(0), State.Address);
+  State.WantedOutputs = data.U8(6);
+  State.ControlFlags |= kAccessoryOutputsKnown;
+}
+
+void AccessoryControl::ConfigurationReply(const RfDataReader& data) {
+  AccessoryState& s = State;
+  switch (data.U8(0)) {
+    case kItemName:
+      data.Text(1, s.ProductName);
+      break;
+    case kItemPicture:
+      data.Text(1, s.PictureName);
+      break;
+    case kItemPassword:
+      data.Text(1, s.Password);
+      break;
+    case kItemStyles:
+      for (std::size_t i = 0; i < kAccessoryOutputs; ++i) {
+        s.OutputStyles[i] = std::min<std::uint8_t>(data.U8(1 + i), 2);
+      }
+      break;
+    case kItemOutputNames:
+      for (std::size_t i = 0; i < kAccessoryOutputs; ++i) {
+        data.Text(1 + kOutputNameField * i, s.OutputNames[i]);
+      }
+      break;
+    case kItemTurnoutType:
+      s.TurnoutType = std::min<std::uint8_t>(data.U8(1), 2);
+      break;
+    case kItemOptions:
+      s.Options = data.U16(1);
+      break;
+    case kItemActivationTime:
+      s.ActivationTime = std::clamp<std::uint16_t>(data.U16(1), 100, 8000);
+      break;
+    case kItemPowerUpTime:
+      s.PowerUpTime = std::clamp<std::uint16_t>(data.U16(1), 500, 5000);
+      break;
+    case kItemVolume:
+      s.MasterVolume = std::clamp<std::uint8_t>(data.U8(1), 20, 100);
+      s.SetupVolume = data.U8(1);
+      break;
+    case kItemScreen:
+      data.Text(1, s.ScreenFileName);
+      s.DataMarks |= kAccessoryNameArrived;
+      break;
+    default:
+      break;
+  }
+}
+
+void AccessoryControl::SaveReply(const RfDataReader& data, bool ack,
+                                 std::span<const std::uint8_t> raw) {
+  if (!ack) {
+    if (data.U8(0) == kNakNotProperState) State.ControlFlags |= kAccessoryStoreRefused;
+    return;
+  }
+  if (const std::optional<std::uint8_t> status = ReadStoreStatus(raw)) {
+    State.StoreStatus = *status;
+    State.SetupStoreStatus = *status;
+  }
+}
+
+void AccessoryControl::DataReply(const RfDataReader& data) {
+  AccessoryState& s = State;
+  switch (data.U8(0)) {
+    case kDataSounds:
+    case kDataLights:
+    case kDataPictures: {
+      // A list that does not fit the reply record is not kept.
+      const std::uint8_t n = data.U8(1);
+      if (n + 1u >= kDataReplyBytes) break;
+      for (std::size_t i = 0; i <= n; ++i) {
+        s.AccessoryDataReply[i] = static_cast<char>(data.U8(1 + i));
+      }
+      s.DataMarks |= kAccessoryDataArrived;
+      break;
+    }
+    case kDataOutputStates:
+      s.OutputStates = data.U8(1);
+      s.DataMarks |= kAccessoryDataArrived;
+      break;
+    case kDataFaultWord:
+      s.FaultWord = data.U16(1);
+      s.DataMarks |= kAccessoryDataArrived;
+      break;
+    case kDataOutputWord:
+      s.OutputWord = data.U16(1);
+      s.DataMarks |= kAccessoryOutputWordArrived;
+      break;
+    case kDataMotorTest:
+    case kDataItem6:
+      s.DataMarks |= kAccessoryDataArrived;
+      break;
+    default:
+      break;
+  }
+}
+
+// Only a control page in use tells the user; otherwise the product is simply
+// no longer ours.
+void AccessoryControl::ControlTakenAway() {
+  if ((State.ControlFlags & kAccessoryPageInUse) == 0) return;
+  panel_.ShowMessage("Control taken away!", kPageMain);
+}
+
+void AccessoryControl::ReleaseControlReceived(ProductAddress address) {
+  if (address != State.Address || (State.ControlFlags & kAccessoryPageInUse) == 0) return;
+  RemoveStatusRequest();
+  ControlTakenAway();
+}
+
+RfRouteBytes AccessoryControl::RfTargetRoutes(std::uint8_t) {
+  return {&State.Route, nullptr};
+}
+
+void AccessoryControl::RfMarkNotResponding(std::uint32_t address) {
+  if (address == State.Address) State.Responding = 0;
+}
+
+}  // namespace zk

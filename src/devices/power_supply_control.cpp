@@ -1,0 +1,197 @@
+#include "devices/power_supply_control.h"
+
+#include <algorithm>
+
+#include "devices/device_radio.h"
+#include "radio/rf_commands.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::array<const char*, 7> kFaultTexts{
+    "Power Up No Voltage", "Over Temperature",      "Output Shorted", "Over Current",
+    "Over Voltage",        "Hardware Over Voltage", "File Error"};
+
+enum PowerSupplyItem : std::uint8_t {
+  kItemName = 0,
+  kItemText = 1,
+  kItemPassword = 2,
+  kItemOption = 3,
+};
+enum PowerSupplyDataItem : std::uint8_t {
+  kSetState = 0,   // [v]: 1 output on, + 2 the second flag
+  kSetOutput = 1,  // [1 on, 0 off]
+  kGetLevel = 0,
+  kGetPercent = 1,
+};
+
+}  // namespace
+
+const char* PowerSupplyFaultText(std::uint16_t faultWord) {
+  if (faultWord == 0) return "OK - No Faults";
+  for (std::size_t bit = 0; bit < kFaultTexts.size(); ++bit) {
+    if ((faultWord & (1u << bit)) != 0) return kFaultTexts[bit];
+  }
+  return "";
+}
+
+void PowerSupplyControl::Select(const ProductRecord& record) {
+  // The status request of a product chosen before goes with it.
+  RemoveStatusRequest();
+  State = PowerSupplyState{};
+  State.Address = record.Address;
+  std::copy(record.Password.begin(), record.Password.end(), State.RetakePassword.begin());
+  std::copy(record.PictureName.begin(), record.PictureName.end(), State.PictureFile.begin());
+  CurrentPowerSupply = &State;
+  TakeControl();
+}
+
+int PowerSupplyControl::Queue(std::uint8_t command, std::span<const std::uint8_t> data,
+                              bool replace, bool matchKey, int key) {
+  if (!radio_) return 0;
+  return radio_->Engine.RfQueueCommand(State.Address, command, data, replace, matchKey, key,
+                                       kRfPowerSupply, 0, 0, State.Route);
+}
+
+void PowerSupplyControl::TakeControl() {
+  const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
+  Queue(COMMAND_TAKE_CONTROL, TakeControlData(own, State.RetakePassword.data()).Bytes(), false,
+        false, 0);
+}
+
+void PowerSupplyControl::RegisterStatusRequest() {
+  if (State.StatusPollActive != 0) return;
+  State.ControlFlags &= static_cast<std::uint16_t>(~kPowerControlGranted);
+  if (radio_) {
+    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_PING, {}, 0, 0, kRfPowerSupply, 0);
+  }
+  State.StatusPollActive = 1;
+}
+
+void PowerSupplyControl::RemoveStatusRequest() {
+  if (State.StatusPollActive == 0) return;
+  if (radio_) radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_PING, {});
+  State.StatusPollActive = 0;
+}
+
+void PowerSupplyControl::SwitchOutput(bool on) {
+  State.OutputOn = on ? 1 : 0;
+  RfCommandData data = ItemWrite(State.ControlHandle, kSetOutput);
+  data.U8(State.OutputOn);
+  Queue(COMMAND_SET_DATA, data.Bytes(), true, true, kSetOutput);
+}
+
+void PowerSupplyControl::RfReply(const RfCommandSlot& command) {
+  State.Responding = 1;
+  if (command.address != State.Address) return;
+  const std::span<const std::uint8_t> raw =
+      std::span(command.replyData).first(std::min<std::size_t>(command.replyLength, kRfMaxData));
+  const RfDataReader data(raw);
+  const bool ack = command.replyType == COMMAND_ACKNOWLEDGE_OK;
+  switch (command.command) {
+    case COMMAND_PING:
+      PingReply(data, ack);
+      break;
+    case COMMAND_TAKE_CONTROL:
+      TakeControlReply(data, ack);
+      break;
+    case COMMAND_GET_PRODUCT_INFORMATION:
+      if (ack) ReadProductInfo(raw, info_);
+      break;
+    case COMMAND_GET_CONFIGURATION:
+      if (ack) ConfigurationReply(data);
+      break;
+    case COMMAND_SAVE_CONFIGURATION:
+      if (!ack && data.U8(0) == kNakNotProperState) State.ControlFlags |= kPowerStoreRefused;
+      if (const std::optional<std::uint8_t> status = ack ? ReadStoreStatus(raw) : std::nullopt) {
+        State.StoreStatus = *status;
+      }
+      break;
+    case COMMAND_GET_DATA:
+      if (!ack) break;
+      if (data.U8(0) == kGetLevel) State.LevelReading = data.U8(1);
+      if (data.U8(0) == kGetPercent) State.PercentReading = data.U8(1);
+      break;
+    default:
+      break;
+  }
+  if (!ack && data.Size() >= 1 && data.U8(0) == kNakNotControllingDevice) ControlTakenAway();
+}
+
+void PowerSupplyControl::PingReply(const RfDataReader& data, bool ack) {
+  if (!ack) {
+    // The supply restarted without us: take it again and give it back the
+    // output it had.
+    if (data.Size() >= 1 && data.U8(0) == kNakFailReset) {
+      State.RetakePending = 1;
+      TakeControl();
+    }
+    return;
+  }
+  if (data.Size() == 0) return;
+  State.FaultWord = data.U8(0);
+  State.PercentReading = data.U8(1);
+  State.LevelReading = data.U8(2);
+}
+
+void PowerSupplyControl::TakeControlReply(const RfDataReader& data, bool ack) {
+  if (!ack) {
+    if (data.U8(0) == kNakStorageBusy) State.ControlFlags |= kPowerStorageBusy;
+    if (data.U8(0) == kNakBadPassword) State.ControlFlags |= kPowerBadPassword;
+    return;
+  }
+  State.ControlFlags |= kPowerControlGranted;
+  State.ControlHandle = data.U8(4);
+  if (State.RetakePending != 0) {
+    State.RetakePending = 0;
+    RfCommandData restore = ItemWrite(State.ControlHandle, kSetState);
+    restore.U8(static_cast<std::uint8_t>(State.OutputOn + 2 * State.OutputFlag2));
+    Queue(COMMAND_SET_DATA, restore.Bytes(), true, false, 0);
+    return;
+  }
+  ReleasePreviousController(radio_, data.U32(0), State.Address);
+  State.OutputOn = data.U8(5) & 1;
+  State.OutputFlag2 = (data.U8(5) >> 1) & 1;
+  State.OutputChanged = 1;
+}
+
+void PowerSupplyControl::ConfigurationReply(const RfDataReader& data) {
+  switch (data.U8(0)) {
+    case kItemName:
+      data.Text(1, State.ProductName);
+      break;
+    case kItemText:
+      data.Text(1, State.Item1Text);
+      break;
+    case kItemPassword:
+      data.Text(1, State.Password);
+      break;
+    case kItemOption:
+      State.OptionByte = data.U8(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void PowerSupplyControl::ControlTakenAway() {
+  CurrentPowerSupply = nullptr;
+  panel_.ShowMessage("Control taken away!", kPageMain);
+}
+
+void PowerSupplyControl::ReleaseControlReceived(ProductAddress address) {
+  if (CurrentPowerSupply == nullptr || address != State.Address) return;
+  RemoveStatusRequest();
+  ControlTakenAway();
+}
+
+RfRouteBytes PowerSupplyControl::RfTargetRoutes(std::uint8_t) {
+  return {&State.Route, &State.RouteRotation};
+}
+
+void PowerSupplyControl::RfMarkNotResponding(std::uint32_t address) {
+  if (address == State.Address) State.Responding = 0;
+}
+
+}  // namespace zk

@@ -1,0 +1,18 @@
+#include "platform/file_storage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zk {
+
+bool IsSaveTemporary(std::string_view name, std::string_view storageName) {
+  if (name.size() != storageName.size() + kSavingMark.size() + kSavingUniqueChars) return false;
+  if (!name.starts_with(storageName)) return false;
+  name.remove_prefix(storageName.size());
+  if (!name.starts_with(kSavingMark)) return false;
+  name.remove_prefix(kSavingMark.size());
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace zk
