@@ -63,7 +63,7 @@ Controller::Controller(ControllerServices services)
                .knobTarget = KnobTarget,
                .knobValue = KnobValue,
                .requestedPage = Pages.RequestedPage}),
-      Devices(Radio, *this),
+      Devices({.radio = Radio, .products = Products, .panel = *this, .control = Control}),
       Context{.Draw = Draw,
               .Ui = Ui,
               .Pages = Pages,
@@ -93,6 +93,7 @@ Controller::Controller(ControllerServices services)
   RadioHandlers.Replies.Register(kRfLocomotive, Control);
   RadioHandlers.Replies.Register(kRfPowerSupply, Devices.PowerSupply);
   RadioHandlers.Replies.Register(kRfAccessory, Devices.Accessory);
+  RadioHandlers.Replies.Register(kRfCommandStation, Devices.DccStation);
   AsProduct.Register(RadioHandlers.Incoming);
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.

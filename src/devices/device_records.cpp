@@ -2,11 +2,20 @@
 
 namespace zk {
 
-// No command station is in the product list yet, so there is none to pick.
-void DeviceRecords::PickDccCommandStation() {}
+DeviceRecords::DeviceRecords(Parts parts)
+    : Accessory(parts.radio, parts.panel, ProductInfo),
+      PowerSupply(parts.radio, parts.panel, ProductInfo),
+      DccStation({.radio = parts.radio,
+                  .products = parts.products,
+                  .panel = parts.panel,
+                  .control = parts.control}) {}
+
+void DeviceRecords::PickDccCommandStation() {
+  DccStation.PickFirst();
+}
 
 bool DeviceRecords::DccCommandStationKnown() const {
-  return false;
+  return DccStation.Known();
 }
 
 }  // namespace zk

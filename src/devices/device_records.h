@@ -4,7 +4,10 @@
 
 #include "core/controller_panel.h"
 #include "devices/accessory_control.h"
+#include "devices/dcc_station.h"
 #include "devices/power_supply_control.h"
+#include "products/product_control.h"
+#include "products/product_list.h"
 #include "radio/radio_link.h"
 #include "radio/rf_command_set.h"
 
@@ -14,8 +17,14 @@ namespace zk {
 // supplies and DCC command stations, as their reply handlers fill them.
 class DeviceRecords {
  public:
-  DeviceRecords(std::optional<RadioLink>& radio, ControllerPanel& panel)
-      : Accessory(radio, panel, ProductInfo), PowerSupply(radio, panel, ProductInfo) {}
+  struct Parts {
+    std::optional<RadioLink>& radio;
+    const ProductList& products;
+    ControllerPanel& panel;
+    ProductControl& control;
+  };
+
+  explicit DeviceRecords(Parts parts);
   DeviceRecords(const DeviceRecords&) = delete;
   DeviceRecords& operator=(const DeviceRecords&) = delete;
 
@@ -35,6 +44,8 @@ class DeviceRecords {
   AccessoryControl Accessory;
   // Handler of target kind 2, and PowerSupplyState.
   PowerSupplyControl PowerSupply;
+  // Handler of target kind 6, and DccStationState.
+  DccCommandStation DccStation;
 };
 
 }  // namespace zk

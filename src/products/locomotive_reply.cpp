@@ -25,6 +25,10 @@ class ProductControl::ReplyData {
     std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(length_), bytes_.end(), 0);
   }
   std::size_t size() const { return length_; }
+  // The bytes from `at` on, zeros past the reply's end included.
+  std::span<const std::uint8_t> From(std::size_t at) const {
+    return std::span(bytes_).subspan(std::min(at, bytes_.size()));
+  }
   std::uint8_t operator[](std::size_t i) const { return i < bytes_.size() ? bytes_[i] : 0; }
   std::uint16_t U16(std::size_t at) const {
     return static_cast<std::uint16_t>((*this)[at] | ((*this)[at + 1] << 8));
@@ -86,12 +90,25 @@ void ProductControl::PingReply(LocomotiveSlot& slot, const ReplyData& data, bool
 
 void ProductControl::TakeControlReply(LocomotiveSlot& slot, const ReplyData& data, bool ack) {
   slot.TakeControlPending = 0;
-  if (ack) {
-    TakeControlAccepted(slot, data);
+  if (!ack) {
+    TakeControlRefused(slot, data[0], data[1], data.From(2), 4);
     return;
   }
+  TakeControlAccepted(slot, Granted{.previous = data.U32(0),
+                                    .handle = data[4],
+                                    .holdsState = data[5] != 0,
+                                    .speed = static_cast<std::int16_t>(data.U16(6)),
+                                    .direction = data[8],
+                                    .functions = data.U16(9),
+                                    .userLoad = data.size() == kFullTakeControlReply ? data[13] : 0,
+                                    .buttonSetupVersion = data.U16(11)});
+}
+
+void ProductControl::TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason,
+                                        std::uint8_t count, std::span<const std::uint8_t> addresses,
+                                        std::size_t width) {
   nakReceived_ = true;
-  switch (data[0]) {
+  switch (reason) {
     case kNakStorageBusy:
     case kNakLocomotiveBusy:
       slot.SlotStatus |= kSlotBusy;
@@ -102,10 +119,10 @@ void ProductControl::TakeControlReply(LocomotiveSlot& slot, const ReplyData& dat
     case kNakBadLink: {
       slot.SlotStatus |= kSlotBadLink;
       // A list longer than a link can be is not kept at all.
-      const std::uint8_t count = data[1];
       ReportedLink.count = count <= kMaxLinkMembers ? count : 0;
+      const RfDataReader in(addresses);
       for (std::size_t i = 0; i < ReportedLink.count; ++i) {
-        ReportedLink.addresses[i] = data.U32(2 + 4 * i);
+        ReportedLink.addresses[i] = width == 4 ? in.U32(width * i) : in.U16(width * i);
       }
       break;
     }
@@ -114,11 +131,11 @@ void ProductControl::TakeControlReply(LocomotiveSlot& slot, const ReplyData& dat
   }
 }
 
-void ProductControl::TakeControlAccepted(LocomotiveSlot& slot, const ReplyData& data) {
-  slot.ControlHandle = data[4];
-  if (IsSelected(slot)) ButtonSetupVersion = data.U16(11);
+void ProductControl::TakeControlAccepted(LocomotiveSlot& slot, const Granted& granted) {
+  slot.ControlHandle = granted.handle;
+  if (IsSelected(slot)) ButtonSetupVersion = granted.buttonSetupVersion;
   // A locomotive without a state of its own gets ours.
-  if (data[5] == 0) {
+  if (!granted.holdsState) {
     slot.PushState = 1;
     MarkAnswered(slot);
   }
@@ -128,20 +145,64 @@ void ProductControl::TakeControlAccepted(LocomotiveSlot& slot, const ReplyData& 
     return;
   }
   MarkAnswered(slot);
-  const std::uint32_t previous = data.U32(0);
   const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
-  if (previous != own && previous != kRfBroadcastAddress) {
-    SendReleaseControl(previous, slot.SlotAddress);
+  if (granted.previous != own && granted.previous != kRfBroadcastAddress) {
+    SendReleaseControl(granted.previous, slot.SlotAddress);
   }
-  slot.Speed = std::clamp<std::int32_t>(static_cast<std::int16_t>(data.U16(6)), 0, 1000);
+  slot.Speed = std::clamp<std::int32_t>(granted.speed, 0, 1000);
   const bool leadOfSelected =
       SelectedLocomotive != nullptr && slot.SlotIndex == SelectedLocomotive->LinkFirst;
   if ((IsSelected(slot) || leadOfSelected) && knobTarget_ != nullptr) {
     knobValue_ = static_cast<std::uint16_t>(*knobTarget_);
   }
-  slot.Direction = data[8];
-  slot.Functions = data.U16(9);
-  slot.UserLoad = data.size() == kFullTakeControlReply ? data[13] : 0;
+  slot.Direction = granted.direction;
+  slot.Functions = granted.functions;
+  if (granted.userLoad) slot.UserLoad = *granted.userLoad;
+}
+
+// ---- DCC locomotives, answered by the command station -------------------
+
+// The addresses come as DCC addresses, two bytes each.
+void ProductControl::DccLinkReply(std::span<const std::uint8_t> data) {
+  const RfDataReader in(data);
+  const std::uint8_t count = in.U8(1);
+  if (count > kMaxLinkMembers) return;
+  ReportedLink.linked = in.U8(0);
+  ReportedLink.count = count;
+  for (std::size_t i = 0; i < count; ++i) ReportedLink.addresses[i] = in.U16(2 + 2 * i);
+  LocomotiveEvents |= kEventLinkReport;
+}
+
+// A reply naming a DCC address no slot holds changes no slot.
+void ProductControl::DccTakeControlReply(bool ack, std::span<const std::uint8_t> data) {
+  const RfDataReader in(data);
+  if (!ack) {
+    nakReceived_ = true;
+    LocomotiveSlot* slot = LocomotiveSlotFind(in.U16(1));
+    if (slot == nullptr || !slot->IsDcc()) return;
+    slot->TakeControlPending = 0;
+    TakeControlRefused(*slot, in.U8(0), in.U8(3), data.size() > 4 ? data.subspan(4) : data.last(0),
+                       4);
+    return;
+  }
+  LocomotiveSlot* slot = LocomotiveSlotFind(in.U16(0));
+  if (slot == nullptr || !slot->IsDcc()) return;
+  slot->TakeControlPending = 0;
+  slot->Responding = 1;
+  TakeControlAccepted(*slot, Granted{.previous = in.U32(2),
+                                     .handle = in.U8(6),
+                                     .holdsState = in.U8(7) != 0,
+                                     .speed = static_cast<std::int16_t>(in.U16(8)),
+                                     .direction = in.U8(10),
+                                     .functions = in.U16(11),
+                                     .userLoad = std::nullopt,
+                                     .buttonSetupVersion = in.U16(13)});
+}
+
+void ProductControl::DccStationNotResponding() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse != 0 && slot.IsDcc()) slot.Responding = 0;
+  }
 }
 
 void ProductControl::GetDataReply(const ReplyData& data) {

@@ -147,8 +147,15 @@ void ProductControl::UnlinkLocal() {
 
 void ProductControl::UnlinkByCommand() {
   if (SelectedLocomotive == nullptr) return;
+  LocomotiveSlot& selected = *SelectedLocomotive;
+  if (selected.IsDcc()) {
+    QueueDcc(COMMAND_DCC_DISSOLVE_LINK,
+             DccLocomotiveData(selected.ControlHandle, DccAddress(selected)).Bytes(), false);
+    UnlinkLocal();
+    return;
+  }
   Members members{};
-  const std::size_t n = LinkMembers(*SelectedLocomotive, members);
+  const std::size_t n = LinkMembers(selected, members);
   for (std::size_t i = 0; i < n; ++i) {
     const std::array<std::uint8_t, 1> data{members[i]->ControlHandle};
     Queue(*members[i], COMMAND_UNLINK, data, true, false, 0);
@@ -167,6 +174,16 @@ int ProductControl::Queue(LocomotiveSlot& slot, std::uint8_t command,
                                        kRfLocomotive, slot.SlotIndex, 0, slot.LastGoodRoute);
 }
 
+// The station's replies come back as its own (kind 6, index 0); the DCC
+// address in them says which locomotive they are about.
+int ProductControl::QueueDcc(std::uint8_t command, std::span<const std::uint8_t> data,
+                             bool replace) {
+  if (!radio_ || dccStation_ == nullptr || !dccStation_->DccStationUnderControl()) return 0;
+  return radio_->Engine.RfQueueCommand(dccStation_->DccStationAddress(), command, data, replace,
+                                       false, 0, kRfCommandStation, 0, 0,
+                                       dccStation_->DccStationRoute());
+}
+
 // A take control that could not even be queued is answered at once as
 // failed, so whoever waits for its answer reports the failure instead of
 // waiting for ever.
@@ -174,31 +191,49 @@ void ProductControl::TakeControl(LocomotiveSlot& slot, bool unlinkRequest) {
   slot.TakeControlPending = 1;
   const std::uint32_t controller = radio_ ? radio_->Usb.ControllerAddress() : 0;
   const char* password = slot.SlotPassword.data();
-  RfCommandData data;
-  if (unlinkRequest) {
-    data = LocomotiveUnlinkTakeControlData(controller, password);
-  } else {
-    Members members{};
-    const std::size_t n = LinkSize(slot) == 0 ? 0 : LinkMembers(slot, members);
-    std::array<LinkMember, kMaxLinkMembers + 1> link{};
-    for (std::size_t i = 0; i < n; ++i) {
-      link[i] = LinkMember{members[i]->SlotAddress, members[i]->ControlHandle};
-    }
-    data = LocomotiveTakeControlData(controller, password, std::span(link).first(n));
+  Members members{};
+  const std::size_t n = unlinkRequest || LinkSize(slot) == 0 ? 0 : LinkMembers(slot, members);
+  std::array<LinkMember, kMaxLinkMembers + 1> link{};
+  for (std::size_t i = 0; i < n; ++i) {
+    link[i] = LinkMember{members[i]->SlotAddress, members[i]->ControlHandle};
   }
-  if (Queue(slot, COMMAND_TAKE_CONTROL, data.Bytes(), false, false, 0) == 0) {
+  int queued = 0;
+  if (slot.IsDcc()) {
+    const RfCommandData data =
+        unlinkRequest ? DccUnlinkTakeControlData(DccAddress(slot), controller)
+                      : DccTakeControlData(DccAddress(slot), controller, std::span(link).first(n));
+    queued = QueueDcc(COMMAND_DCC_TAKE_CONTROL, data.Bytes(), false);
+  } else {
+    const RfCommandData data =
+        unlinkRequest ? LocomotiveUnlinkTakeControlData(controller, password)
+                      : LocomotiveTakeControlData(controller, password, std::span(link).first(n));
+    queued = Queue(slot, COMMAND_TAKE_CONTROL, data.Bytes(), false, false, 0);
+  }
+  if (queued == 0) {
     slot.TakeControlPending = 0;
     slot.Responding = 0;
   }
 }
 
 void ProductControl::SendSpeed(LocomotiveSlot& slot) {
+  if (slot.IsDcc()) {
+    RfCommandData data = DccLocomotiveData(slot.ControlHandle, DccAddress(slot));
+    data.U16(static_cast<std::uint16_t>(slot.Speed));
+    QueueDcc(COMMAND_DCC_SPEED, data.Bytes(), true);
+    return;
+  }
   RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetSpeed);
   data.U16(static_cast<std::uint16_t>(slot.Speed));
   Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeySpeed);
 }
 
 void ProductControl::SendDirection(LocomotiveSlot& slot) {
+  if (slot.IsDcc()) {
+    RfCommandData data = DccLocomotiveData(slot.ControlHandle, DccAddress(slot));
+    data.U8(slot.Direction);
+    QueueDcc(COMMAND_DCC_DIRECTION, data.Bytes(), false);
+    return;
+  }
   RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetDirection);
   data.U8(0).U8(static_cast<std::uint8_t>(slot.Direction & 1));
   Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyDirection);
@@ -206,6 +241,12 @@ void ProductControl::SendDirection(LocomotiveSlot& slot) {
 
 void ProductControl::SendFunction(LocomotiveSlot& slot, int n) {
   if (n < 0 || n > 15) return;
+  if (slot.IsDcc()) {
+    RfCommandData data = DccLocomotiveData(slot.ControlHandle, DccAddress(slot));
+    data.U16(slot.Functions).U8(0).U8(0);
+    QueueDcc(COMMAND_DCC_FUNCTIONS, data.Bytes(), true);
+    return;
+  }
   RfCommandData data = ItemWrite(slot.ControlHandle, kLocoSetFunction);
   data.U8(static_cast<std::uint8_t>(n)).U8((slot.Functions >> n) & 1);
   Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFunctionBase + n);
@@ -218,6 +259,12 @@ void ProductControl::SendUserLoad(LocomotiveSlot& slot) {
 }
 
 void ProductControl::SendFullState(LocomotiveSlot& slot) {
+  if (slot.IsDcc()) {
+    const RfCommandData data = DccStateData(DccAddress(slot), slot.ControlHandle, slot.Speed,
+                                            slot.Direction, slot.Functions);
+    QueueDcc(COMMAND_DCC_FULL_STATE, data.Bytes(), true);
+    return;
+  }
   const RfCommandData data = LocomotiveStateData(slot.ControlHandle, slot.Speed, slot.Direction,
                                                  slot.Functions, slot.UserLoad);
   Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyFullState);
@@ -229,6 +276,11 @@ void ProductControl::SendStop(LocomotiveSlot& slot) {
 }
 
 int ProductControl::SendReadLink(LocomotiveSlot& slot) {
+  if (slot.IsDcc()) {
+    RfCommandData data;
+    data.U16(DccAddress(slot));
+    return QueueDcc(COMMAND_DCC_READ_LINK, data.Bytes(), false);
+  }
   return Queue(slot, COMMAND_GET_DATA, ItemRead(kLocoGetLink).Bytes(), false, false, 0);
 }
 

@@ -77,6 +77,17 @@ struct ReportedLink {
   std::array<ProductAddress, kMaxLinkMembers> addresses{};
 };
 
+// The DCC command station that DCC locomotives are driven through, as the
+// station's own record knows it.
+class DccStationLink {
+ public:
+  virtual ~DccStationLink() = default;
+  // While none is under control, DCC locomotives are sent nothing.
+  virtual bool DccStationUnderControl() const = 0;
+  virtual ProductAddress DccStationAddress() const = 0;
+  virtual std::uint8_t DccStationRoute() const = 0;
+};
+
 // The steps of taking control of a locomotive or a link.
 enum ControlSequenceState : std::uint8_t {
   CONTROL_START = 0,
@@ -181,6 +192,16 @@ class ProductControl final : public ReplyHandler {
   void SendFunction(LocomotiveSlot& slot, int n);
   void SendUserLoad(LocomotiveSlot& slot);
 
+  // ---- DCC locomotives ----
+  // The station that DCC locomotives are driven through; null: none.
+  void AttachDccStation(DccStationLink* station) { dccStation_ = station; }
+  // The station's answers to the DCC locomotive commands, which its reply
+  // handler passes on: read link (any reply) and take control.
+  void DccLinkReply(std::span<const std::uint8_t> data);
+  void DccTakeControlReply(bool ack, std::span<const std::uint8_t> data);
+  // Every transmission to the station went unanswered: so did its locomotives.
+  void DccStationNotResponding();
+
   // ---- The locomotive reply handler ----
   void RfReply(const RfCommandSlot& command) override;
   RfRouteBytes RfTargetRoutes(std::uint8_t productIndex) override;
@@ -216,6 +237,12 @@ class ProductControl final : public ReplyHandler {
   void RemovePing(LocomotiveSlot& slot);
   int Queue(LocomotiveSlot& slot, std::uint8_t command, std::span<const std::uint8_t> data,
             bool replace, bool matchKey, int key);
+  // To the DCC command station, for one of its locomotives; 0 when no
+  // station is under control.
+  int QueueDcc(std::uint8_t command, std::span<const std::uint8_t> data, bool replace);
+  static std::uint16_t DccAddress(const LocomotiveSlot& slot) {
+    return static_cast<std::uint16_t>(slot.SlotAddress);
+  }
   int SendReadLink(LocomotiveSlot& slot);
   void SendFullState(LocomotiveSlot& slot);
   void SendStop(LocomotiveSlot& slot);
@@ -249,10 +276,26 @@ class ProductControl final : public ReplyHandler {
   bool InLinkBuild(const LocomotiveSlot& slot) const;
   std::size_t LinkBuildMembers() const { return linkBuildLength_ > 0 ? linkBuildLength_ - 1u : 0u; }
 
+  // What a take-control acknowledgement says, from a locomotive or through
+  // the station.
+  struct Granted {
+    std::uint32_t previous = 0;
+    std::uint8_t handle = 0;
+    bool holdsState = false;
+    std::int32_t speed = 0;
+    std::uint8_t direction = 0;
+    std::uint16_t functions = 0;
+    std::optional<std::uint8_t> userLoad;
+    std::uint16_t buttonSetupVersion = 0;
+  };
+
   class ReplyData;
   void PingReply(LocomotiveSlot& slot, const ReplyData& data, bool ack);
   void TakeControlReply(LocomotiveSlot& slot, const ReplyData& data, bool ack);
-  void TakeControlAccepted(LocomotiveSlot& slot, const ReplyData& data);
+  void TakeControlAccepted(LocomotiveSlot& slot, const Granted& granted);
+  // `addresses`: the bad-link list, `width` bytes per address.
+  void TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason, std::uint8_t count,
+                          std::span<const std::uint8_t> addresses, std::size_t width);
   void GetDataReply(const ReplyData& data);
   void MarkAnswered(const LocomotiveSlot& slot);
   void ControlTakenAway(const LocomotiveSlot& slot);
@@ -281,6 +324,8 @@ class ProductControl final : public ReplyHandler {
 
   bool stopAll_ = false;
   std::size_t stopNext_ = 0;
+
+  DccStationLink* dccStation_ = nullptr;
 };
 
 }  // namespace zk

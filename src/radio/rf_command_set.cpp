@@ -160,6 +160,36 @@ RfCommandData LocomotiveStateData(std::uint8_t controlHandle, std::int32_t speed
   return data;
 }
 
+RfCommandData DccTakeControlData(std::uint16_t dccAddress, std::uint32_t controllerAddress,
+                                 std::span<const LinkMember> members) {
+  RfCommandData data;
+  data.U16(dccAddress).U32(controllerAddress).U8(static_cast<std::uint8_t>(members.size()));
+  for (const LinkMember& member : members) {
+    data.U16(static_cast<std::uint16_t>(member.address)).U8(member.controlHandle);
+  }
+  return data;
+}
+
+RfCommandData DccUnlinkTakeControlData(std::uint16_t dccAddress, std::uint32_t controllerAddress) {
+  RfCommandData data;
+  data.U16(dccAddress).U32(controllerAddress).U8(1);
+  return data;
+}
+
+RfCommandData DccLocomotiveData(std::uint8_t controlHandle, std::uint16_t dccAddress) {
+  RfCommandData data;
+  data.U8(controlHandle).U16(dccAddress);
+  return data;
+}
+
+RfCommandData DccStateData(std::uint16_t dccAddress, std::uint8_t controlHandle, std::int32_t speed,
+                           std::uint8_t direction, std::uint16_t functions) {
+  RfCommandData data;
+  data.U16(dccAddress).U8(controlHandle).U16(static_cast<std::uint16_t>(speed)).U8(direction);
+  data.U16(functions);
+  return data;
+}
+
 void ReadProductInfo(std::span<const std::uint8_t> page2, ProductInfo& info) {
   const RfDataReader in(page2);
   in.Text(0, info.programName);

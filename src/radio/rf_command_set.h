@@ -167,6 +167,21 @@ RfCommandData LocomotiveStateData(std::uint8_t controlHandle, std::int32_t speed
                                   std::uint8_t direction, std::uint16_t functions,
                                   std::uint8_t userLoad);
 
+// ---- DCC locomotives, driven through the command station ------------------
+
+// Command 47: [DCC address u16][ControllerAddress][count][count x (DCC address
+// u16, handle)], lead first; no password. The unlink request is count 1 with
+// no member following (7 bytes).
+RfCommandData DccTakeControlData(std::uint16_t dccAddress, std::uint32_t controllerAddress,
+                                 std::span<const LinkMember> members);
+RfCommandData DccUnlinkTakeControlData(std::uint16_t dccAddress, std::uint32_t controllerAddress);
+// Commands 48, 51, 52 and 53 start [handle][DCC address u16], the value follows.
+RfCommandData DccLocomotiveData(std::uint8_t controlHandle, std::uint16_t dccAddress);
+// Command 50, the state of a locomotive the station holds none of (8 bytes):
+// [DCC address u16][handle][speed u16][direction][functions u16].
+RfCommandData DccStateData(std::uint16_t dccAddress, std::uint8_t controlHandle, std::int32_t speed,
+                           std::uint8_t direction, std::uint16_t functions);
+
 // ---- Product information -------------------------------------------------
 
 // COMMAND_GET_PRODUCT_INFORMATION [page]: the identity pages every product

@@ -58,6 +58,8 @@ class ScriptRunner {
     if (command == "wait") return Wait(line, error);
     if (command == "screenshot" || command == "screen") return Picture(command, line, error);
     if (command == "layout-state") return LayoutState(line, error);
+    if (command == "layout-set") return LayoutSet(line, error);
+    if (command == "layout-power-cycle") return LayoutPowerCycle(line, error);
     if (command == "close") {
       if (!line.empty()) return Fail(error, "close takes no arguments");
       simulator_.Stop();
@@ -140,6 +142,57 @@ class ScriptRunner {
     out << layout->State().dump(2) << '\n';
     out.close();
     if (!out) return Fail(error, "cannot write " + path.string());
+    return true;
+  }
+
+  // The layout's product a script names by its address, decimal or 0x hex.
+  SimulatedProduct* LayoutProduct(std::string_view command, std::string_view address,
+                                  std::string& error) {
+    VirtualLayout* layout = simulator_.Layout();
+    if (layout == nullptr) {
+      Fail(error, std::string(command) + " needs a virtual layout (--layout)");
+      return nullptr;
+    }
+    std::uint32_t value = 0;
+    const bool hex = address.starts_with("0x") || address.starts_with("0X");
+    const std::string_view digits = hex ? address.substr(2) : address;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+      Fail(error, std::string(command) + ": \"" + std::string(address) + "\" is not an address");
+      return nullptr;
+    }
+    SimulatedProduct* product = layout->World().FindProduct(value);
+    if (product == nullptr) {
+      Fail(error, std::string(command) + ": no product has the address " + std::string(address));
+    }
+    return product;
+  }
+
+  bool LayoutSet(std::string_view line, std::string& error) {
+    const std::string_view address = NextWord(line);
+    const std::string_view field = NextWord(line);
+    const std::string_view text = Trim(line);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (field.empty() || text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+      return Fail(error, "layout-set needs an address, a field and a whole number");
+    }
+    SimulatedProduct* product = LayoutProduct("layout-set", address, error);
+    if (product == nullptr) return false;
+    if (!product->SetStatus(field, value)) {
+      return Fail(error, "layout-set: " + std::string(field) + " " + std::string(text) +
+                             " is not a field of that product, or out of its range");
+    }
+    return true;
+  }
+
+  bool LayoutPowerCycle(std::string_view line, std::string& error) {
+    const std::string_view address = Trim(line);
+    if (address.empty()) return Fail(error, "layout-power-cycle needs an address");
+    SimulatedProduct* product = LayoutProduct("layout-power-cycle", address, error);
+    if (product == nullptr) return false;
+    product->PowerCycle();
     return true;
   }
 

@@ -13,6 +13,7 @@
 
 #include "products/product_list.h"
 #include "virtual/simulated_accessory.h"
+#include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
 #include "virtual/simulated_power_supply.h"
 
@@ -26,6 +27,7 @@ constexpr std::uint32_t kMaxDelayMs = 10'000;
 constexpr std::size_t kMaxFiles = 255;  // file ids are one byte in file lists
 constexpr std::size_t kMaxFileBytes = 4u << 20;
 constexpr std::uint64_t kMaxStatusValue = 0xFFFF;
+constexpr std::uint64_t kMaxDccAddress = 9999;
 
 // Kinds a layout can hold: the radio products. Another controller is the
 // real controller on the air, and a DCC locomotive lives behind its station.
@@ -212,10 +214,19 @@ std::map<std::string, std::int64_t> Status(const json& value, const std::string&
   return status;
 }
 
+DccLocomotiveSpec DccLocomotive(const json& value, const std::string& path) {
+  OnlyFields(Object(value, path), path, {"address", "name"});
+  DccLocomotiveSpec loco;
+  loco.address = static_cast<std::uint16_t>(
+      Whole(Required(value, path, "address"), Member(path, "address"), 1, kMaxDccAddress));
+  loco.name = Text(Required(value, path, "name"), Member(path, "name"), 1, 31);
+  return loco;
+}
+
 ProductSpec Product(const json& value, const std::string& path) {
   OnlyFields(Object(value, path), path,
              {"kind", "model", "address", "name", "password", "picture", "capabilities", "files",
-              "faults", "readings"});
+              "faults", "readings", "dccLocomotives"});
   ProductSpec product;
   product.kind = Kind(Required(value, path, "kind"), Member(path, "kind"));
   product.model = Text(Required(value, path, "model"), Member(path, "model"), 1, 31);
@@ -256,6 +267,21 @@ ProductSpec Product(const json& value, const std::string& path) {
   if (const json* readings = Optional(value, "readings")) {
     product.readings = Status(*readings, Member(path, "readings"));
   }
+  if (const json* dcc = Optional(value, "dccLocomotives")) {
+    const std::string dccPath = Member(path, "dccLocomotives");
+    if (product.kind != PRODUCT_DCC_COMMAND_STATION) {
+      throw Refusal(dccPath, "only a DCC command station drives DCC locomotives");
+    }
+    Array(*dcc, dccPath);
+    std::set<std::uint64_t> addresses;
+    for (std::size_t i = 0; i < dcc->size(); ++i) {
+      product.dccLocomotives.push_back(DccLocomotive((*dcc)[i], Element(dccPath, i)));
+      if (!addresses.insert(product.dccLocomotives.back().address).second) {
+        throw Refusal(Member(Element(dccPath, i), "address"),
+                      "is already the address of another DCC locomotive");
+      }
+    }
+  }
   // Each simulated kind knows its own faults and readings and their ranges.
   std::string refused;
   const char* whose = "";
@@ -271,6 +297,10 @@ ProductSpec Product(const json& value, const std::string& path) {
     case PRODUCT_ACCESSORY_MODULE:
       refused = SimulatedAccessory::RefusedSetting(product);
       whose = "an accessory or turnout module's";
+      break;
+    case PRODUCT_DCC_COMMAND_STATION:
+      refused = SimulatedDccStation::RefusedSetting(product);
+      whose = "a DCC command station's";
       break;
     default:
       break;

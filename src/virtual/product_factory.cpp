@@ -2,8 +2,10 @@
 
 #include "products/product_list.h"
 #include "virtual/simulated_accessory.h"
+#include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
 #include "virtual/simulated_power_supply.h"
+#include "virtual/simulated_repeater.h"
 
 namespace zk {
 
@@ -28,16 +30,29 @@ class SilentProduct final : public SimulatedProduct {
 }  // namespace
 
 std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const ProductSpec& spec) {
+  // A standalone repeater is known by its model, whatever kind it shows.
+  if (spec.model == SimulatedRepeater::kModel)
+    return std::make_unique<SimulatedRepeater>(air, spec);
+  std::unique_ptr<SimulatedProduct> product;
   switch (spec.kind) {
     case PRODUCT_LOCOMOTIVE:
-      return std::make_unique<SimulatedLocomotive>(air, spec);
+      product = std::make_unique<SimulatedLocomotive>(air, spec);
+      break;
     case PRODUCT_POWER_SUPPLY:
-      return std::make_unique<SimulatedPowerSupply>(air, spec);
+      product = std::make_unique<SimulatedPowerSupply>(air, spec);
+      break;
     case PRODUCT_ACCESSORY_MODULE:
-      return std::make_unique<SimulatedAccessory>(air, spec);
+      product = std::make_unique<SimulatedAccessory>(air, spec);
+      break;
+    case PRODUCT_DCC_COMMAND_STATION:
+      product = std::make_unique<SimulatedDccStation>(air, spec);
+      break;
     default:
-      return std::make_unique<SilentProduct>(air, spec);
+      product = std::make_unique<SilentProduct>(air, spec);
+      break;
   }
+  product->SetRepeater((spec.capabilities & CAPABILITY_REPEATER) != 0);
+  return product;
 }
 
 }  // namespace zk

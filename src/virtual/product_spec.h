@@ -15,6 +15,12 @@ struct ProductFileSpec {
   std::vector<std::uint8_t> data;
 };
 
+// A DCC locomotive on a command station's track.
+struct DccLocomotiveSpec {
+  std::uint16_t address = 0;  // 1..9999
+  std::string name;
+};
+
 // One simulated product as a layout file describes it. The layout reader
 // checks every value before a product is built from it.
 struct ProductSpec {
@@ -29,6 +35,8 @@ struct ProductSpec {
   // Faults and readings the product starts with, by the names its kind uses.
   std::map<std::string, std::int64_t> faults;
   std::map<std::string, std::int64_t> readings;
+  // A DCC command station's locomotives.
+  std::vector<DccLocomotiveSpec> dccLocomotives;
 };
 
 }  // namespace zk

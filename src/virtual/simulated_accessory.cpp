@@ -276,6 +276,15 @@ void SimulatedAccessory::SaveConfiguration(const ProductCommand& command, Produc
   Save(command, reply, false);
 }
 
+bool SimulatedAccessory::SetStatus(std::string_view field, std::int64_t value) {
+  if (!SetSpecStatus(spec_, field, value, &RefusedSetting)) return false;
+  if (field == "readings.activationTime") {
+    settings_.activationTime =
+        static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 100, 8000));
+  }
+  return true;
+}
+
 void SimulatedAccessory::DescribeState(nlohmann::json& state) const {
   SimulatedDevice::DescribeState(state);
   state["outputs"] = outputs_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "virtual/simulated_device.h"
 
@@ -37,6 +38,10 @@ class SimulatedAccessory : public SimulatedDevice {
   std::uint16_t ActivationTime() const { return settings_.activationTime; }
 
   void DescribeState(nlohmann::json& state) const override;
+  // A new activation time applies at once, until the next power cycle brings
+  // back the stored one.
+  bool SetStatus(std::string_view field, std::int64_t value) override;
+  void PowerCycle() override { Restart(); }
 
  private:
   void Ping(const ProductCommand& command, ProductReply& reply);

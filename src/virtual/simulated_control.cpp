@@ -2,13 +2,15 @@
 
 namespace zk {
 
-SimulatedControl::Grant SimulatedControl::Take(std::uint32_t controller, std::uint64_t now) {
+SimulatedControl::Grant SimulatedControl::Take(std::uint32_t controller, std::uint64_t now,
+                                               std::uint32_t via) {
   Grant grant;
   grant.previous = Controller(now);
   if (++counter_ == 0) counter_ = 1;
   grant.handle = counter_;
   held_ = true;
   controller_ = controller;
+  via_ = via == kNobody ? controller : via;
   handle_ = counter_;
   lastContact_ = now;
   return grant;
@@ -31,6 +33,7 @@ bool SimulatedControl::Ping(std::uint32_t source, std::uint64_t now) {
 void SimulatedControl::Restart() {
   held_ = false;
   controller_ = kNobody;
+  via_ = kNobody;
   handle_ = 0;
 }
 
@@ -42,7 +45,7 @@ std::uint32_t SimulatedControl::Controller(std::uint64_t now) const {
 // Only the controller itself keeps the contact; a lead passing the speed to
 // its followers does not.
 void SimulatedControl::Touch(std::uint32_t source, std::uint64_t now) {
-  if (source == controller_) lastContact_ = now;
+  if (source == controller_ || source == via_) lastContact_ = now;
 }
 
 }  // namespace zk

@@ -35,8 +35,10 @@ class SimulatedControl {
   };
 
   // A take control succeeded: a new handle, never 0, from a counter that
-  // survives restarts so that no stale handle comes back soon.
-  Grant Take(std::uint32_t controller, std::uint64_t now);
+  // survives restarts so that no stale handle comes back soon. `via` is the
+  // address the command came from: the controller itself, or the repeater
+  // that relayed it, whose packets then keep the contact too.
+  Grant Take(std::uint32_t controller, std::uint64_t now, std::uint32_t via = kNobody);
   Check Command(std::uint8_t handle, std::uint32_t source, std::uint64_t now);
   // A PING from `source`: does the product have a controller at all?
   bool Ping(std::uint32_t source, std::uint64_t now);
@@ -53,6 +55,7 @@ class SimulatedControl {
 
   bool held_ = false;
   std::uint32_t controller_ = kNobody;
+  std::uint32_t via_ = kNobody;
   std::uint8_t handle_ = 0;
   std::uint8_t counter_ = 0;
   std::uint64_t lastContact_ = 0;

@@ -164,7 +164,8 @@ void SimulatedLocomotive::TakeControl(const ProductCommand& command, ProductRepl
     linkCount_ = n;
   }
 
-  const SimulatedControl::Grant grant = control_.Take(command.source, Now());
+  const SimulatedControl::Grant grant =
+      control_.Take(GetU32(command.data, 0), Now(), command.source);
   std::array<std::uint8_t, 14> answer{};
   PutU32(answer, 0, grant.previous);
   answer[4] = grant.handle;

@@ -58,6 +58,10 @@ class SimulatedLocomotive : public SimulatedProduct {
   const ProductSpec& Spec() const { return spec_; }
 
   void DescribeState(nlohmann::json& state) const override;
+  bool SetStatus(std::string_view field, std::int64_t value) override {
+    return SetSpecStatus(spec_, field, value, &RefusedSetting);
+  }
+  void PowerCycle() override { Restart(); }
 
  protected:
   // Every command carried out, after it took effect. A repeat answered from

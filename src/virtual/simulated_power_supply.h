@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "virtual/simulated_device.h"
 
@@ -33,6 +34,10 @@ class SimulatedPowerSupply : public SimulatedDevice {
   std::uint8_t LevelReading() const;
 
   void DescribeState(nlohmann::json& state) const override;
+  bool SetStatus(std::string_view field, std::int64_t value) override {
+    return SetSpecStatus(spec_, field, value, &RefusedSetting);
+  }
+  void PowerCycle() override { Restart(); }
 
  private:
   void Ping(const ProductCommand& command, ProductReply& reply);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
 
 namespace zk {
@@ -34,6 +35,25 @@ void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
 }
 
+bool SimulatedProduct::SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
+                                     std::string (*refused)(const ProductSpec&)) {
+  const std::size_t dot = field.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view group = field.substr(0, dot);
+  const std::string name(field.substr(dot + 1));
+  ProductSpec changed = spec;
+  if (group == "faults") {
+    changed.faults[name] = value;
+  } else if (group == "readings") {
+    changed.readings[name] = value;
+  } else {
+    return false;
+  }
+  if (!refused(changed).empty()) return false;
+  spec = std::move(changed);
+  return true;
+}
+
 void SimulatedProduct::Handle(std::uint8_t code, std::size_t minimumData, Handler handler) {
   rows_[code] = {minimumData, std::move(handler)};
 }
@@ -53,11 +73,63 @@ void SimulatedProduct::Transmit(std::uint32_t destination, std::uint8_t sequence
 void SimulatedProduct::AirReceive(const AirPacket& packet) {
   Heard(packet);
   if (packet.length == 0) return;
-  if (packet.payload[0] >= COMMAND_TO_CONTROLLING_DEVICE) {
+  if (repeater_ && packet.payload[0] == COMMAND_REPEATER_FORWARD_DATA) {
+    Forward(packet);
+  } else if (packet.payload[0] >= COMMAND_TO_CONTROLLING_DEVICE) {
     Execute(packet);
-  } else if (packet.length >= 2) {
+  } else if (packet.length >= 2 && !(repeater_ && Relay(packet))) {
     ReplyReceived(packet);
   }
+}
+
+// Onward with the origin's sequence number, so the final product sees the
+// origin's retransmissions as repeats of one command.
+void SimulatedProduct::Forward(const AirPacket& packet) {
+  const std::span<const std::uint8_t> payload = std::span(packet.payload).first(packet.length);
+  const std::optional<RfForwarded> wrapped = ReadForwarded(payload.subspan(1));
+  if (!wrapped || wrapped->finalAddress == address_ ||
+      wrapped->finalAddress == kRfBroadcastAddress) {
+    return;
+  }
+  std::array<std::uint8_t, kRfMaxPayload> onward{};
+  std::size_t length = 0;
+  std::uint32_t nextHop = wrapped->finalAddress;
+  if (wrapped->secondRepeater != 0) {
+    // [16][0][final][command][data]: the second repeater forwards it on.
+    nextHop = wrapped->secondRepeater;
+    onward[length++] = COMMAND_REPEATER_FORWARD_DATA;
+    onward[length++] = 0;
+    for (int i = 0; i < 4; ++i) {
+      onward[length++] = static_cast<std::uint8_t>(wrapped->finalAddress >> (8 * i));
+    }
+  }
+  onward[length++] = wrapped->command;
+  const std::size_t data = std::min(wrapped->data.size(), onward.size() - length);
+  std::copy_n(wrapped->data.begin(), data, onward.begin() + static_cast<std::ptrdiff_t>(length));
+  length += data;
+
+  Forwarded* place = &forwarded_[0];
+  for (Forwarded& entry : forwarded_) {
+    if (!entry.used || Now() - entry.at > kForwardWindowMs) {
+      place = &entry;
+      break;
+    }
+    if (entry.at < place->at) place = &entry;
+  }
+  *place = {true, packet.source, packet.sequence, nextHop, wrapped->command, Now()};
+  Transmit(nextHop, packet.sequence, std::span(onward).first(length));
+}
+
+// The entry stays until it expires, so a repeated answer is relayed again.
+bool SimulatedProduct::Relay(const AirPacket& packet) {
+  for (const Forwarded& entry : forwarded_) {
+    if (entry.used && entry.nextHop == packet.source && entry.sequence == packet.sequence &&
+        entry.code == packet.payload[1] && Now() - entry.at <= kForwardWindowMs) {
+      Transmit(entry.origin, entry.sequence, std::span(packet.payload).first(packet.length));
+      return true;
+    }
+  }
+  return false;
 }
 
 void SimulatedProduct::Execute(const AirPacket& packet) {

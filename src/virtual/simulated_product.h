@@ -6,8 +6,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "radio/rf_types.h"
+#include "virtual/product_spec.h"
 #include "virtual/virtual_air.h"
 
 namespace zk {
@@ -66,6 +69,20 @@ class SimulatedProduct : public AirRadio {
   std::uint8_t Channel() const { return channel_; }
   void SetChannel(std::uint8_t channel) { channel_ = channel; }
 
+  // The repeater role (capability bit 0): command 16 is passed on towards
+  // its final address and the answer relayed back, never answered itself.
+  void SetRepeater(bool on) { repeater_ = on; }
+  bool Repeater() const { return repeater_; }
+  // How long a forwarded command waits for its answer.
+  static constexpr std::uint64_t kForwardWindowMs = 200;
+
+  // A script sets a fault or reading by its layout name, "faults.NAME" or
+  // "readings.NAME"; false when the product has no such field or the value
+  // is out of its range.
+  virtual bool SetStatus(std::string_view /*field*/, std::int64_t /*value*/) { return false; }
+  // Power off and on: the product starts again with no controller.
+  virtual void PowerCycle() {}
+
   // The world calls this once per step with its clock; products that act on
   // their own (timeouts, motors running down) override it.
   virtual void Advance(std::uint64_t /*nowMs*/) {}
@@ -96,6 +113,11 @@ class SimulatedProduct : public AirRadio {
                 std::span<const std::uint8_t> payload);
   std::uint64_t Now() const { return air_.Now(); }
 
+  // SetStatus on the faults and readings of `spec`, the change kept only when
+  // `refused` finds nothing wrong with the result.
+  static bool SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
+                            std::string (*refused)(const ProductSpec&));
+
   // Every packet for this product, before anything is done with it.
   virtual void Heard(const AirPacket& /*packet*/) {}
   // An answer to a command this product sent.
@@ -115,6 +137,20 @@ class SimulatedProduct : public AirRadio {
     ProductReply reply;
   };
 
+  // A command passed on, remembered until its answer is relayed or it expires.
+  struct Forwarded {
+    bool used = false;
+    std::uint32_t origin = 0;
+    std::uint8_t sequence = 0;  // the origin's, reused onward
+    std::uint32_t nextHop = 0;
+    std::uint8_t code = 0;
+    std::uint64_t at = 0;
+  };
+  static constexpr std::size_t kForwardedCommands = 8;
+
+  void Forward(const AirPacket& packet);
+  // True when the reply answered a forwarded command and went back.
+  bool Relay(const AirPacket& packet);
   void Execute(const AirPacket& packet);
   Answered* FindRepeat(const AirPacket& packet);
   void Remember(const AirPacket& packet, const ProductReply& reply);
@@ -126,6 +162,8 @@ class SimulatedProduct : public AirRadio {
   std::array<Row, 256> rows_{};
   std::array<Answered, kRememberedCommands> answered_{};
   Counters counters_{};
+  bool repeater_ = false;
+  std::array<Forwarded, kForwardedCommands> forwarded_{};
 };
 
 }  // namespace zk

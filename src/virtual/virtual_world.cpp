@@ -60,6 +60,13 @@ SimulatedProduct& VirtualWorld::AddProduct(const ProductSpec& spec) {
   return *products_.back();
 }
 
+SimulatedProduct* VirtualWorld::FindProduct(std::uint32_t address) {
+  for (const auto& product : products_) {
+    if (product->Address() == address) return product.get();
+  }
+  return nullptr;
+}
+
 nlohmann::json VirtualWorld::ProductStates() const {
   nlohmann::json states = nlohmann::json::array();
   for (const auto& product : products_) {

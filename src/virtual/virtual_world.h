@@ -84,6 +84,8 @@ class VirtualWorld {
   }
   // The product a layout's spec describes (`MakeSimulatedProduct`).
   SimulatedProduct& AddProduct(const ProductSpec& spec);
+  // The product with this address; null when none has it.
+  SimulatedProduct* FindProduct(std::uint32_t address);
   // Every product's DescribeState, in the order they were added.
   nlohmann::json ProductStates() const;
 

@@ -11,6 +11,9 @@
 
 #include "devices/device_records.h"
 #include "radio/rf_commands.h"
+#include "storage/file_system.h"
+#include "storage/storage_image.h"
+#include "support/fakes.h"
 
 namespace zk {
 namespace {
@@ -26,6 +29,12 @@ class RecordingPanel final : public ControllerPanel {
   void AskYesNo(const char*, PageId) override {}
   PanelAnswer TakeAnswer() override { return PanelAnswer::None; }
   std::vector<std::string> messages;
+};
+
+class NoListHooks final : public ProductListHooks {
+ public:
+  void FreeLocomotiveSlot(ProductAddress) override {}
+  void RebuildRepeaterRoutes(const RepeaterAddresses&) override {}
 };
 
 RfCommandSlot Reply(std::uint8_t command, bool ack, const Bytes& data,
@@ -49,7 +58,17 @@ class DeviceReplyTest : public ::testing::Test {
   }
   std::optional<RadioLink> radio;
   RecordingPanel panel;
-  DeviceRecords devices{radio, panel};
+  test::MemoryStorageFile file;
+  StorageImage image{file};
+  FileSystem fs{image};
+  NoListHooks hooks;
+  ProductList products{fs, hooks};
+  SoftTimers timers;
+  std::int32_t* knobTarget = nullptr;
+  std::uint16_t knobValue = 0;
+  std::uint32_t requestedPage = kPageStart;
+  ProductControl control{{radio, products, panel, timers, knobTarget, knobValue, requestedPage}};
+  DeviceRecords devices{{radio, products, panel, control}};
 };
 
 struct AccessoryCase {

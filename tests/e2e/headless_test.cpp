@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -181,6 +182,42 @@ TEST_F(HeadlessRun, OnTheDemoLayoutLayoutStateListsTheDemosProducts) {
     EXPECT_EQ(products[i]["kind"], demo->products[i].kind);
     EXPECT_EQ(products[i]["model"], demo->products[i].model);
     EXPECT_EQ(products[i]["name"], demo->products[i].name);
+  }
+}
+
+TEST_F(HeadlessRun, AScriptSetsAFaultAndRestartsAProductOfTheLayout) {
+  const std::string state = File("state.json").string();
+  const std::string script =
+      "layout-set 0x00CC0001 faults.faultWord 5\n"
+      "layout-set 13369345 readings.level 200\n"
+      "layout-power-cycle 0x00AB0001\n"
+      "layout-set 0x00AB0101 faults.faultWord 7\n"
+      "layout-set 0x00AB0202 readings.activationTime 1500\n"
+      "layout-power-cycle 0x00AB0201\n"
+      "layout-state " +
+      state + "\nclose\n";
+  ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
+  const auto products = nlohmann::json::parse(test::ReadText(state))["products"];
+  const auto station = std::ranges::find(products, 0x00CC0001u, [](const nlohmann::json& p) {
+    return p["address"].get<std::uint32_t>();
+  });
+  ASSERT_NE(station, products.end());
+  EXPECT_EQ((*station)["faultWord"], 5);
+  const auto at = [&products](std::uint32_t address) {
+    return *std::ranges::find(products, address, [](const nlohmann::json& p) {
+      return p["address"].get<std::uint32_t>();
+    });
+  };
+  EXPECT_EQ(at(0x00AB0101)["faults"]["faultWord"], 7);
+  EXPECT_EQ(at(0x00AB0202)["activationTime"], 1500);
+
+  // A field the product does not have, or a value out of its range, stops the script.
+  for (const char* line :
+       {"layout-set 0x00CC0001 faults.voltage 1\n", "layout-set 0x00CC0001 readings.level 256\n",
+        "layout-set 0x00CC00FF faults.faultWord 1\n",
+        "layout-set 0x00AB0101 faults.faultWord 256\n",
+        "layout-set 0x00AB0201 readings.percent 1\n", "layout-power-cycle banana\n"}) {
+    EXPECT_NE(Run(std::string(line) + "close\n", "stderr.txt", "demo"), 0) << line;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "products/product_catalogue.h"
 #include "radio/radio_fixture.h"
 #include "radio/rf_commands.h"
+#include "virtual/simulated_repeater.h"
 #include "virtual/virtual_layout.h"
 
 namespace zk::test {
@@ -50,7 +51,11 @@ TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPass
   ASSERT_TRUE(demo) << error;
   int locomotives = 0, sound = 0, gSeries = 0, passwords = 0;
   for (const ProductSpec& product : demo->products) {
-    EXPECT_TRUE(KnownModel(product.model)) << product.model;
+    // The catalogue has no row for a command station or a repeater: their
+    // programs are not updated from the controller.
+    const bool catalogued =
+        product.kind != PRODUCT_DCC_COMMAND_STATION && product.model != SimulatedRepeater::kModel;
+    EXPECT_TRUE(!catalogued || KnownModel(product.model)) << product.model;
     if (product.kind != PRODUCT_LOCOMOTIVE) continue;
     ++locomotives;
     sound += ModelHasSound(product.model) ? 1 : 0;
@@ -81,7 +86,9 @@ TEST(LayoutFile, TheShippedDemoHoldsAPowerSupplyTwoTurnoutModulesAndAnAccessoryM
   ASSERT_TRUE(demo) << error;
   std::multiset<std::string> models;
   for (const ProductSpec& product : demo->products) {
-    if (product.kind == PRODUCT_POWER_SUPPLY || product.kind == PRODUCT_ACCESSORY_MODULE) {
+    // The repeater shows itself as a module but is none.
+    if ((product.kind == PRODUCT_POWER_SUPPLY || product.kind == PRODUCT_ACCESSORY_MODULE) &&
+        product.model != SimulatedRepeater::kModel) {
       models.insert(product.model);
     }
   }
@@ -135,24 +142,6 @@ TEST(LayoutFile, AModelTheCatalogueDoesNotKnowIsAccepted) {
   const auto layout = ParseLayout(OneProduct({{"model", R"("VD-9X")"}}), "new.json", error);
   ASSERT_TRUE(layout) << error;
   EXPECT_EQ(layout->products[0].model, "VD-9X");
-}
-
-TEST(LayoutFile, KindsNotSimulatedYetSitOnTheAirAndAnswerNothing) {
-  std::string error;
-  const auto spec = ParseLayout(R"({"products": [
-      {"kind": 6, "model": "DCC Station", "address": 6, "name": "Yard Station"}]})",
-                                "later.json", error);
-  ASSERT_TRUE(spec) << error;
-  VirtualLayout layout(*spec);
-  // A product that answers everything shows that answers do come back.
-  TestProduct& answering = layout.World().AddProduct<TestProduct>(8u);
-  answering.acknowledge = true;
-  TestProduct& asking = layout.World().AddProduct<TestProduct>(0x99u);
-  for (const std::uint8_t address : {6, 8}) asking.Send(address, address, {COMMAND_PING});
-  for (int step = 0; step < 8; ++step) layout.Step();
-  ASSERT_EQ(asking.heard.size(), 1u);
-  EXPECT_EQ(asking.heard[0].source, 8u);
-  EXPECT_EQ(layout.State()["products"][0]["name"], "Yard Station");
 }
 
 struct BadFile {

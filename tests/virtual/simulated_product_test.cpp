@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/bytes.h"
 #include "radio/rf_commands.h"
 
 namespace zk::test {
@@ -26,10 +27,11 @@ class Peer final : public AirRadio {
   void AirReceive(const AirPacket& packet) override { heard.push_back(packet); }
 
   // Sends and lets the air carry the command there and any answer back.
-  void Exchange(std::uint8_t sequence, std::vector<std::uint8_t> payload) {
+  void Exchange(std::uint8_t sequence, std::vector<std::uint8_t> payload,
+                std::uint32_t destination = kProduct) {
     AirPacket packet;
     packet.source = address_;
-    packet.destination = kProduct;
+    packet.destination = destination;
     packet.sequence = sequence;
     packet.channel = channel_;
     packet.length = static_cast<std::uint8_t>(payload.size());
@@ -175,6 +177,54 @@ TEST(SimulatedProduct, AnswersOnTheChannelTheCommandCameIn) {
   programming.Exchange(3, {COMMAND_GET_DATA, 1});
   EXPECT_EQ(product.runs, 2);
   EXPECT_EQ(programming.heard.size(), 1u);
+}
+
+// A product that does nothing but repeat.
+class Relay final : public SimulatedProduct {
+ public:
+  Relay(VirtualAir& air, std::uint32_t address) : SimulatedProduct(air, address) {
+    SetRepeater(true);
+  }
+};
+
+// The controller reaches the probe only through two repeaters in a row; the
+// answer comes back from the first with the controller's own sequence number.
+TEST(SimulatedProduct, ARepeaterForwardsCommand16AndRelaysTheAnswerUnchanged) {
+  constexpr std::uint32_t kFirst = 0x00EE0001;
+  constexpr std::uint32_t kSecond = 0x00EE0002;
+  VirtualAir air;
+  Peer controller(air, kPeer);
+  Probe probe(air);
+  Relay first(air, kFirst);
+  Relay second(air, kSecond);
+  air.SetOutOfRange(kPeer, kProduct);
+  air.SetOutOfRange(kPeer, kSecond);
+  air.SetOutOfRange(kFirst, kProduct);
+
+  // [16][two hops][second repeater][final address][command][data]
+  std::vector<std::uint8_t> wrapped(12);
+  wrapped[0] = COMMAND_REPEATER_FORWARD_DATA;
+  wrapped[1] = 1;
+  PutU32(wrapped, 2, kSecond);
+  PutU32(wrapped, 6, kProduct);
+  wrapped[10] = COMMAND_GET_DATA;
+  wrapped[11] = 7;
+  controller.Exchange(9, wrapped, kFirst);
+  for (int i = 0; i < 6; ++i) air.Advance(1);
+  EXPECT_EQ(probe.runs, 1);
+  ASSERT_EQ(controller.heard.size(), 1u);
+  EXPECT_EQ(controller.heard[0].source, kFirst);
+  EXPECT_EQ(controller.heard[0].sequence, 9);
+  EXPECT_EQ(controller.LastPayload(),
+            (std::vector<std::uint8_t>{COMMAND_ACKNOWLEDGE_OK, COMMAND_GET_DATA, 7, 0x34, 0x12}));
+  EXPECT_EQ(first.Stats().commands + second.Stats().commands, 0u);
+
+  // A product that does not repeat answers nothing to command 16.
+  first.SetRepeater(false);
+  controller.Exchange(10, wrapped, kFirst);
+  for (int i = 0; i < 6; ++i) air.Advance(1);
+  EXPECT_EQ(controller.heard.size(), 1u);
+  EXPECT_EQ(probe.runs, 1);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "core/controller_panel.h"
+#include "products/product_control.h"
+#include "products/product_list.h"
+#include "radio/radio_link.h"
+#include "radio/reply_router.h"
+
+namespace zk {
+
+// DccStationState ControlFlags bits.
+inline constexpr std::uint16_t kDccStoreRefused = 0x01;
+inline constexpr std::uint16_t kDccStorageBusy = 0x02;
+inline constexpr std::uint16_t kDccBadPassword = 0x04;
+inline constexpr std::uint16_t kDccControlGranted = 0x08;
+
+// The DCC command station in use, as its replies leave it.
+struct DccStationState {
+  ProductAddress Address = 0;
+  std::uint8_t Route = 0;
+  std::uint8_t RouteRotation = 0;
+  std::uint8_t OutputOn = 0;
+  std::uint8_t StatusPollActive = 0;
+  std::uint8_t ControlHandle = 0;
+  std::uint8_t RetakePending = 0;
+  std::uint8_t Responding = 1;
+  std::uint16_t ControlFlags = 0;
+  std::array<char, 13> RetakePassword{};
+  std::uint16_t FaultWord = 0;
+  std::uint16_t LevelReading = 0;
+  std::uint16_t PercentReading = 0;
+  std::array<char, 32> ProductName{};
+  std::array<char, 32> Item1Text{};
+  std::array<char, 13> Password{};
+  std::array<char, 32> PictureFile{};
+  std::uint8_t OutputChanged = 0;
+  // The basic setup page's marks: a configuration item was written, and how
+  // the last store went.
+  std::uint8_t ConfigurationWritten = 0;
+  std::uint8_t StoreStatus = 0;
+};
+
+// The DCC command station's record and its reply handler (target kind 6).
+// Product control drives DCC locomotives through the station under control;
+// the station's answers about them go back to the locomotive slots.
+class DccCommandStation final : public ReplyHandler, public DccStationLink {
+ public:
+  struct Parts {
+    std::optional<RadioLink>& radio;
+    const ProductList& products;
+    ControllerPanel& panel;
+    ProductControl& control;
+  };
+
+  explicit DccCommandStation(Parts parts);
+  DccCommandStation(const DccCommandStation&) = delete;
+  DccCommandStation& operator=(const DccCommandStation&) = delete;
+
+  // At start-up the first station of the product list is the one in use,
+  // without a word to it.
+  void PickFirst();
+  // Chosen on the selection page: the record's station, its state reset, is
+  // taken under control.
+  void Choose(const ProductRecord& record);
+  // TAKE_CONTROL with the retake password.
+  void TakeControl();
+  // The station pages were left: no station is under control.
+  void Leave() { current_ = false; }
+  bool Current() const { return current_; }
+  // A station was picked or chosen since start-up.
+  bool Known() const { return State.Address != 0; }
+
+  // DccStationLink.
+  bool DccStationUnderControl() const override { return current_; }
+  ProductAddress DccStationAddress() const override { return State.Address; }
+  std::uint8_t DccStationRoute() const override { return State.Route; }
+
+  // ReplyHandler.
+  void RfReply(const RfCommandSlot& command) override;
+  RfRouteBytes RfTargetRoutes(std::uint8_t productIndex) override;
+  void RfMarkNotResponding(std::uint32_t address) override;
+
+  DccStationState State;
+
+ private:
+  void Queue(std::uint8_t command, std::span<const std::uint8_t> data, bool replace);
+  void TakeControlAccepted(std::span<const std::uint8_t> data);
+  void ConfigurationReply(std::span<const std::uint8_t> data);
+  void DataReply(std::span<const std::uint8_t> data);
+  void Reset(const ProductRecord& record);
+
+  std::optional<RadioLink>& radio_;
+  const ProductList& products_;
+  ControllerPanel& panel_;
+  ProductControl& control_;
+  bool current_ = false;
+};
+
+}  // namespace zk
