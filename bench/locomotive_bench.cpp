@@ -67,7 +67,7 @@ struct Layout {
     c = &node->Controller;
     world.RunMs(100);
     for (int i = 0; i < count; ++i) {
-      ProductSpec spec;
+      ProductDescription spec;
       spec.kind = SimulatedLocomotive::kKind;
       spec.address = kFirstLocomotive + static_cast<std::uint32_t>(i);
       spec.model = "VD-3S";

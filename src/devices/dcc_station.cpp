@@ -17,8 +17,8 @@ constexpr std::uint8_t kSetOutput = 0;
 
 }  // namespace
 
-DccCommandStation::DccCommandStation(Parts parts)
-    : radio_(parts.radio), products_(parts.products), panel_(parts.panel), control_(parts.control) {
+DccCommandStation::DccCommandStation(Wiring wiring)
+    : radio_(wiring.radio), products_(wiring.products), panel_(wiring.panel), control_(wiring.control) {
   control_.AttachDccStation(this);
 }
 

@@ -49,14 +49,14 @@ struct DccStationState {
 // the station's answers about them go back to the locomotive slots.
 class DccCommandStation final : public ReplyHandler, public DccStationLink {
  public:
-  struct Parts {
+  struct Wiring {
     std::optional<RadioLink>& radio;
     const ProductList& products;
     ControllerPanel& panel;
     ProductControl& control;
   };
 
-  explicit DccCommandStation(Parts parts);
+  explicit DccCommandStation(Wiring wiring);
   DccCommandStation(const DccCommandStation&) = delete;
   DccCommandStation& operator=(const DccCommandStation&) = delete;
 

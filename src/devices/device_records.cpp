@@ -2,13 +2,13 @@
 
 namespace zk {
 
-DeviceRecords::DeviceRecords(Parts parts)
-    : Accessory(parts.radio, parts.panel, ProductInfo),
-      PowerSupply(parts.radio, parts.panel, ProductInfo),
-      DccStation({.radio = parts.radio,
-                  .products = parts.products,
-                  .panel = parts.panel,
-                  .control = parts.control}) {}
+DeviceRecords::DeviceRecords(Wiring wiring)
+    : Accessory(wiring.radio, wiring.panel, ProductInfo),
+      PowerSupply(wiring.radio, wiring.panel, ProductInfo),
+      DccStation({.radio = wiring.radio,
+                  .products = wiring.products,
+                  .panel = wiring.panel,
+                  .control = wiring.control}) {}
 
 void DeviceRecords::PickDccCommandStation() {
   DccStation.PickFirst();

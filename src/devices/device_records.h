@@ -17,14 +17,14 @@ namespace zk {
 // supplies and DCC command stations, as their reply handlers fill them.
 class DeviceRecords {
  public:
-  struct Parts {
+  struct Wiring {
     std::optional<RadioLink>& radio;
     const ProductList& products;
     ControllerPanel& panel;
     ProductControl& control;
   };
 
-  explicit DeviceRecords(Parts parts);
+  explicit DeviceRecords(Wiring wiring);
   DeviceRecords(const DeviceRecords&) = delete;
   DeviceRecords& operator=(const DeviceRecords&) = delete;
 

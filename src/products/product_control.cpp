@@ -32,14 +32,14 @@ constexpr const char* kLeadPrefix = "Lead ";
 
 }  // namespace
 
-ProductControl::ProductControl(Parts parts)
-    : radio_(parts.radio),
-      products_(parts.products),
-      panel_(parts.panel),
-      timers_(parts.timers),
-      knobTarget_(parts.knobTarget),
-      knobValue_(parts.knobValue),
-      requestedPage_(parts.requestedPage) {
+ProductControl::ProductControl(Wiring wiring)
+    : radio_(wiring.radio),
+      products_(wiring.products),
+      panel_(wiring.panel),
+      timers_(wiring.timers),
+      knobTarget_(wiring.knobTarget),
+      knobValue_(wiring.knobValue),
+      requestedPage_(wiring.requestedPage) {
   for (std::size_t i = 0; i < LocomotiveSlots.size(); ++i) {
     LocomotiveSlots[i].SlotIndex = static_cast<std::uint8_t>(i);
   }

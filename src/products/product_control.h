@@ -115,7 +115,7 @@ enum ControlSequenceState : std::uint8_t {
 class ProductControl final : public ReplyHandler {
  public:
   // What product control works with; all of it belongs to the controller.
-  struct Parts {
+  struct Wiring {
     std::optional<RadioLink>& radio;
     const ProductList& products;
     ControllerPanel& panel;
@@ -126,7 +126,7 @@ class ProductControl final : public ReplyHandler {
     const std::uint32_t& requestedPage;
   };
 
-  explicit ProductControl(Parts parts);
+  explicit ProductControl(Wiring wiring);
   ProductControl(const ProductControl&) = delete;
   ProductControl& operator=(const ProductControl&) = delete;
 

@@ -65,7 +65,7 @@ int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTr
 std::unique_ptr<zk::VirtualLayout> LoadLayout(const std::string& argument) {
   const std::filesystem::path file = zk::FindLayoutFile(argument, zk::ProgramFolder());
   std::string error;
-  const std::optional<zk::LayoutSpec> layout = zk::ReadLayoutFile(file, error);
+  const std::optional<zk::LayoutDescription> layout = zk::ReadLayoutFile(file, error);
   if (!layout) {
     std::fprintf(stderr, "zk-simulator: %s\n", error.c_str());
     return nullptr;

@@ -183,9 +183,9 @@ std::vector<std::uint8_t> HexBytes(const json& value, const std::string& path) {
   return bytes;
 }
 
-ProductFileSpec File(const json& value, const std::string& path) {
+ProductFileDescription File(const json& value, const std::string& path) {
   OnlyFields(Object(value, path), path, {"name", "type", "version", "hex", "size"});
-  ProductFileSpec file;
+  ProductFileDescription file;
   file.name = Text(Required(value, path, "name"), Member(path, "name"), 1, 31);
   if (const json* type = Optional(value, "type"))
     file.type = Text(*type, Member(path, "type"), 0, 31);
@@ -223,11 +223,11 @@ DccLocomotiveSpec DccLocomotive(const json& value, const std::string& path) {
   return loco;
 }
 
-ProductSpec Product(const json& value, const std::string& path) {
+ProductDescription Product(const json& value, const std::string& path) {
   OnlyFields(Object(value, path), path,
              {"kind", "model", "address", "name", "password", "picture", "capabilities", "files",
               "faults", "readings", "dccLocomotives"});
-  ProductSpec product;
+  ProductDescription product;
   product.kind = Kind(Required(value, path, "kind"), Member(path, "kind"));
   product.model = Text(Required(value, path, "model"), Member(path, "model"), 1, 31);
   product.address = Address(Required(value, path, "address"), Member(path, "address"));
@@ -252,7 +252,7 @@ ProductSpec Product(const json& value, const std::string& path) {
     }
     std::set<std::string> names;
     for (std::size_t i = 0; i < files->size(); ++i) {
-      ProductFileSpec file = File((*files)[i], Element(filesPath, i));
+      ProductFileDescription file = File((*files)[i], Element(filesPath, i));
       // The controller finds a product's file by its name.
       if (!names.insert(file.name).second) {
         throw Refusal(Member(Element(filesPath, i), "name"),
@@ -311,7 +311,7 @@ ProductSpec Product(const json& value, const std::string& path) {
   return product;
 }
 
-void Air(const json& value, LayoutSpec& layout) {
+void Air(const json& value, LayoutDescription& layout) {
   const std::string path = "air";
   OnlyFields(Object(value, path), path,
              {"lossPercent", "duplicatePercent", "maxDelayMs", "seed", "outOfRange"});
@@ -344,7 +344,7 @@ void Air(const json& value, LayoutSpec& layout) {
 
 // Every radio on the air by its address, so that each one answers only for
 // itself and a range pair names radios that are there.
-void CheckAddresses(const LayoutSpec& layout) {
+void CheckAddresses(const LayoutDescription& layout) {
   std::map<std::uint32_t, std::string> owners{{layout.di1Address, "the DI-1"}};
   for (std::size_t i = 0; i < layout.products.size(); ++i) {
     const std::string path = Element("products", i);
@@ -365,19 +365,19 @@ void CheckAddresses(const LayoutSpec& layout) {
   }
 }
 
-LayoutSpec Layout(const json& document) {
+LayoutDescription Layout(const json& document) {
   OnlyFields(Object(document, ""), "", {"air", "di1", "products"});
-  LayoutSpec layout;
+  LayoutDescription layout;
   if (const json* air = Optional(document, "air")) Air(*air, layout);
   if (const json* di1 = Optional(document, "di1")) {
     OnlyFields(Object(*di1, "di1"), "di1", {"address"});
     layout.di1Address = Address(Required(*di1, "di1", "address"), "di1.address");
   }
   const json& products = Array(Required(document, "", "products"), "products");
-  if (products.size() > LayoutSpec::kMaxProducts) {
-    throw Refusal("products", std::to_string(products.size()) +
-                                  " products, the air holds at most " +
-                                  std::to_string(LayoutSpec::kMaxProducts) + " beside the DI-1");
+  if (products.size() > LayoutDescription::kMaxProducts) {
+    throw Refusal("products",
+                  std::to_string(products.size()) + " products, the air holds at most " +
+                      std::to_string(LayoutDescription::kMaxProducts) + " beside the DI-1");
   }
   for (std::size_t i = 0; i < products.size(); ++i) {
     layout.products.push_back(Product(products[i], Element("products", i)));
@@ -442,8 +442,8 @@ class RepeatedKeys {
 
 }  // namespace
 
-std::optional<LayoutSpec> ParseLayout(std::string_view text, std::string_view fileName,
-                                      std::string& error) {
+std::optional<LayoutDescription> ParseLayout(std::string_view text, std::string_view fileName,
+                                             std::string& error) {
   const std::string file(fileName);
   RepeatedKeys repeated;
   json document;
@@ -469,7 +469,8 @@ std::optional<LayoutSpec> ParseLayout(std::string_view text, std::string_view fi
   }
 }
 
-std::optional<LayoutSpec> ReadLayoutFile(const std::filesystem::path& file, std::string& error) {
+std::optional<LayoutDescription> ReadLayoutFile(const std::filesystem::path& file,
+                                                std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = file.string() + ": cannot be read";

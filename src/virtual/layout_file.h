@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/virtual_air.h"
 
 namespace zk {
 
 // A virtual layout as its file describes it: the air, the DI-1 a controller
 // plugs in, and the products on the air.
-struct LayoutSpec {
+struct LayoutDescription {
   static constexpr std::uint32_t kDefaultDi1Address = 0x00D10001;
   // The air holds the DI-1 and at most this many products beside it.
   static constexpr std::size_t kMaxProducts = VirtualAir::kMaxRadios - 1;
@@ -25,7 +25,7 @@ struct LayoutSpec {
   // Pairs of radio addresses that cannot hear each other.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> outOfRange;
   std::uint32_t di1Address = kDefaultDi1Address;
-  std::vector<ProductSpec> products;
+  std::vector<ProductDescription> products;
 };
 
 // Reads and checks a layout file. A file that is not JSON, or holds a field
@@ -34,9 +34,10 @@ struct LayoutSpec {
 // `error` names the file and the field ("demo.json: products[2].address:
 // ..."). A model the controller does not know is accepted: the controller
 // shows such a product as not recognised, as it would a real one.
-std::optional<LayoutSpec> ReadLayoutFile(const std::filesystem::path& file, std::string& error);
+std::optional<LayoutDescription> ReadLayoutFile(const std::filesystem::path& file,
+                                                std::string& error);
 // The same for text already read; `fileName` is what the messages name.
-std::optional<LayoutSpec> ParseLayout(std::string_view text, std::string_view fileName,
-                                      std::string& error);
+std::optional<LayoutDescription> ParseLayout(std::string_view text, std::string_view fileName,
+                                             std::string& error);
 
 }  // namespace zk

@@ -13,7 +13,7 @@ namespace {
 
 class SilentProduct final : public SimulatedProduct {
  public:
-  SilentProduct(VirtualAir& air, const ProductSpec& spec)
+  SilentProduct(VirtualAir& air, const ProductDescription& spec)
       : SimulatedProduct(air, spec.address), spec_(spec) {}
 
   void DescribeState(nlohmann::json& state) const override {
@@ -24,12 +24,13 @@ class SilentProduct final : public SimulatedProduct {
   }
 
  private:
-  ProductSpec spec_;
+  ProductDescription spec_;
 };
 
 }  // namespace
 
-std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air, const ProductSpec& spec) {
+std::unique_ptr<SimulatedProduct> MakeSimulatedProduct(VirtualAir& air,
+                                                       const ProductDescription& spec) {
   // A standalone repeater is known by its model, whatever kind it shows.
   if (spec.model == SimulatedRepeater::kModel)
     return std::make_unique<SimulatedRepeater>(air, spec);

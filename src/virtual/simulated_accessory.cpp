@@ -55,7 +55,7 @@ std::string Text(const ProductCommand& command, std::size_t at, std::size_t max)
 
 }  // namespace
 
-SimulatedAccessory::SimulatedAccessory(VirtualAir& air, const ProductSpec& spec)
+SimulatedAccessory::SimulatedAccessory(VirtualAir& air, const ProductDescription& spec)
     : SimulatedDevice(air, spec), sound_(HasSound(spec.model)) {
   settings_.picture = spec.picture;
   settings_.activationTime = static_cast<std::uint16_t>(

@@ -22,11 +22,11 @@ class SimulatedAccessory : public SimulatedDevice {
   static constexpr std::size_t kOutputName = 12;
   static constexpr std::array<DeviceSetting, 1> kFaults{{{"faultWord", 0xFFFF}}};
   static constexpr std::array<DeviceSetting, 1> kReadings{{{"activationTime", 8000}}};
-  static std::string RefusedSetting(const ProductSpec& spec) {
+  static std::string RefusedSetting(const ProductDescription& spec) {
     return RefusedDeviceSetting(spec, kFaults, kReadings);
   }
 
-  SimulatedAccessory(VirtualAir& air, const ProductSpec& spec);
+  SimulatedAccessory(VirtualAir& air, const ProductDescription& spec);
 
   // Power cycle: the module forgets its controller and its unsaved settings,
   // and its outputs rest at 0.

@@ -27,11 +27,11 @@ constexpr std::uint8_t kDataPercent = 1;
 
 }  // namespace
 
-std::string SimulatedDccStation::RefusedSetting(const ProductSpec& spec) {
+std::string SimulatedDccStation::RefusedSetting(const ProductDescription& spec) {
   return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
 
-SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductSpec& spec)
+SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescription& spec)
     : SimulatedProduct(air, spec.address), spec_(spec) {
   for (const DccLocomotiveSpec& loco : spec.dccLocomotives) {
     locomotives_.push_back(Locomotive{.address = loco.address, .name = loco.name});

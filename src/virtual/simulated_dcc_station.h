@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
 #include "virtual/simulated_product.h"
@@ -30,7 +30,7 @@ class SimulatedDccStation : public SimulatedProduct {
   static constexpr std::array<DeviceSetting, 2> kReadings{{{"percent", 255}, {"level", 255}}};
   // The first fault or reading of `spec` a station does not have or whose
   // value is out of range; empty when all fit.
-  static std::string RefusedSetting(const ProductSpec& spec);
+  static std::string RefusedSetting(const ProductDescription& spec);
 
   // One DCC locomotive on the track.
   struct Locomotive {
@@ -48,7 +48,7 @@ class SimulatedDccStation : public SimulatedProduct {
     std::uint16_t lead = 0;
   };
 
-  SimulatedDccStation(VirtualAir& air, const ProductSpec& spec);
+  SimulatedDccStation(VirtualAir& air, const ProductDescription& spec);
 
   // Power cycle: no controller, output off, every locomotive stopped and free.
   void Restart();
@@ -88,7 +88,7 @@ class SimulatedDccStation : public SimulatedProduct {
   std::vector<std::uint16_t> LinkOf(const Locomotive& locomotive) const;
   std::int64_t Setting(const std::map<std::string, std::int64_t>& given, const char* name) const;
 
-  ProductSpec spec_;
+  ProductDescription spec_;
   SimulatedControl control_;
   bool outputOn_ = false;
   std::uint8_t locomotiveHandles_ = 0;

@@ -27,7 +27,8 @@ void PutText(std::span<std::uint8_t> out, std::size_t at, std::size_t field,
 
 }  // namespace
 
-std::string RefusedDeviceSetting(const ProductSpec& spec, std::span<const DeviceSetting> faults,
+std::string RefusedDeviceSetting(const ProductDescription& spec,
+                                 std::span<const DeviceSetting> faults,
                                  std::span<const DeviceSetting> readings) {
   const auto refused = [](const std::map<std::string, std::int64_t>& given,
                           std::span<const DeviceSetting> known, const char* group) -> std::string {
@@ -43,7 +44,7 @@ std::string RefusedDeviceSetting(const ProductSpec& spec, std::span<const Device
   return field.empty() ? refused(spec.readings, readings, "readings") : field;
 }
 
-SimulatedDevice::SimulatedDevice(VirtualAir& air, const ProductSpec& spec)
+SimulatedDevice::SimulatedDevice(VirtualAir& air, const ProductDescription& spec)
     : SimulatedProduct(air, spec.address),
       spec_(spec),
       name_(spec.name),

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_product.h"
 
@@ -21,7 +21,8 @@ struct DeviceSetting {
 // The first fault or reading of `spec` that is not among `faults` and
 // `readings` or whose value is out of range, as "faults.<name>" or
 // "readings.<name>"; empty when all fit.
-std::string RefusedDeviceSetting(const ProductSpec& spec, std::span<const DeviceSetting> faults,
+std::string RefusedDeviceSetting(const ProductDescription& spec,
+                                 std::span<const DeviceSetting> faults,
                                  std::span<const DeviceSetting> readings);
 
 // What the layout's controllable devices (power supplies, accessory and
@@ -33,9 +34,9 @@ class SimulatedDevice : public SimulatedProduct {
   static constexpr std::uint64_t kStoreWritingMs = 800;
   static constexpr std::uint64_t kStoreMs = 1600;
 
-  SimulatedDevice(VirtualAir& air, const ProductSpec& spec);
+  SimulatedDevice(VirtualAir& air, const ProductDescription& spec);
 
-  const ProductSpec& Spec() const { return spec_; }
+  const ProductDescription& Spec() const { return spec_; }
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
   std::uint8_t ControlHandle() const { return control_.Handle(); }
@@ -85,7 +86,7 @@ class SimulatedDevice : public SimulatedProduct {
   // What the layout gave, else `otherwise`.
   std::int64_t Reading(const char* name, std::int64_t otherwise) const;
 
-  ProductSpec spec_;
+  ProductDescription spec_;
   std::string name_;
   std::string password_;
 

@@ -52,11 +52,11 @@ const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems
     {4, 1, &SimulatedLocomotive::GetLink},
 }};
 
-std::string SimulatedLocomotive::RefusedSetting(const ProductSpec& spec) {
+std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) {
   return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
 
-SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec)
+SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescription& spec)
     : SimulatedProduct(air, spec.address),
       spec_(spec),
       sound_(ModelHasSound(spec.model)),

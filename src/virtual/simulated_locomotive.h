@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
 #include "virtual/simulated_product.h"
@@ -33,14 +33,14 @@ class SimulatedLocomotive : public SimulatedProduct {
   // The first fault or reading of `spec` that a locomotive does not have or
   // whose value is out of range, as "faults.<name>" or "readings.<name>";
   // empty when all fit.
-  static std::string RefusedSetting(const ProductSpec& spec);
+  static std::string RefusedSetting(const ProductDescription& spec);
 
   struct LinkMember {
     std::uint32_t address = 0;
     std::uint8_t handle = 0;
   };
 
-  SimulatedLocomotive(VirtualAir& air, const ProductSpec& spec);
+  SimulatedLocomotive(VirtualAir& air, const ProductDescription& spec);
 
   // Power cycle: the module forgets its controller, its state and its link.
   void Restart();
@@ -55,7 +55,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint8_t ControlHandle() const { return control_.Handle(); }
   // Lead first; empty when not linked.
   std::span<const LinkMember> Link() const { return std::span(link_).first(linkCount_); }
-  const ProductSpec& Spec() const { return spec_; }
+  const ProductDescription& Spec() const { return spec_; }
 
   void DescribeState(nlohmann::json& state) const override;
   bool SetStatus(std::string_view field, std::int64_t value) override {
@@ -112,7 +112,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::int64_t Fault(const char* name) const;
   std::int64_t Reading(const char* name) const;
 
-  ProductSpec spec_;
+  ProductDescription spec_;
   bool sound_ = false;
   bool gSeries_ = false;
   SimulatedControl control_;

@@ -44,7 +44,7 @@ std::string ConfigurationText(const ProductCommand& command, std::size_t max) {
 
 }  // namespace
 
-SimulatedPowerSupply::SimulatedPowerSupply(VirtualAir& air, const ProductSpec& spec)
+SimulatedPowerSupply::SimulatedPowerSupply(VirtualAir& air, const ProductDescription& spec)
     : SimulatedDevice(air, spec), ebx75_(PowerSupplyIsEbx75(spec.model)) {
   Answers(COMMAND_PING, 0, &SimulatedPowerSupply::Ping);
   Answers(COMMAND_TAKE_CONTROL, kTakeControlData, &SimulatedPowerSupply::TakeControl);

@@ -19,11 +19,11 @@ class SimulatedPowerSupply : public SimulatedDevice {
   static constexpr std::array<DeviceSetting, 1> kFaults{{{"faultWord", 0xFF}}};
   // The readings while the output is on.
   static constexpr std::array<DeviceSetting, 2> kReadings{{{"percent", 100}, {"level", 255}}};
-  static std::string RefusedSetting(const ProductSpec& spec) {
+  static std::string RefusedSetting(const ProductDescription& spec) {
     return RefusedDeviceSetting(spec, kFaults, kReadings);
   }
 
-  SimulatedPowerSupply(VirtualAir& air, const ProductSpec& spec);
+  SimulatedPowerSupply(VirtualAir& air, const ProductDescription& spec);
 
   // Power cycle: the supply forgets its controller and its unsaved settings,
   // and its output is off.

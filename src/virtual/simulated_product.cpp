@@ -35,13 +35,14 @@ void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
 }
 
-bool SimulatedProduct::SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
-                                     std::string (*refused)(const ProductSpec&)) {
+bool SimulatedProduct::SetSpecStatus(ProductDescription& spec, std::string_view field,
+                                     std::int64_t value,
+                                     std::string (*refused)(const ProductDescription&)) {
   const std::size_t dot = field.find('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view group = field.substr(0, dot);
   const std::string name(field.substr(dot + 1));
-  ProductSpec changed = spec;
+  ProductDescription changed = spec;
   if (group == "faults") {
     changed.faults[name] = value;
   } else if (group == "readings") {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "radio/rf_types.h"
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/virtual_air.h"
 
 namespace zk {
@@ -93,7 +93,7 @@ class SimulatedProduct : public AirRadio {
   void AirReceive(const AirPacket& packet) final;
 
   // What the product is doing now, for tests and the layout-state file: the
-  // base writes its address; a product built from a layout's ProductSpec adds
+  // base writes its address; a product built from a layout's ProductDescription adds
   // kind, model and name, and each kind its own state.
   virtual void DescribeState(nlohmann::json& state) const;
 
@@ -115,8 +115,8 @@ class SimulatedProduct : public AirRadio {
 
   // SetStatus on the faults and readings of `spec`, the change kept only when
   // `refused` finds nothing wrong with the result.
-  static bool SetSpecStatus(ProductSpec& spec, std::string_view field, std::int64_t value,
-                            std::string (*refused)(const ProductSpec&));
+  static bool SetSpecStatus(ProductDescription& spec, std::string_view field, std::int64_t value,
+                            std::string (*refused)(const ProductDescription&));
 
   // Every packet for this product, before anything is done with it.
   virtual void Heard(const AirPacket& /*packet*/) {}

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_product.h"
 
@@ -18,13 +18,13 @@ class SimulatedRepeater : public SimulatedProduct {
   static constexpr std::uint8_t kKind = 4;
   static constexpr const char* kModel = "RPT-1";
 
-  SimulatedRepeater(VirtualAir& air, const ProductSpec& spec);
+  SimulatedRepeater(VirtualAir& air, const ProductDescription& spec);
 
   void DescribeState(nlohmann::json& state) const override;
   void PowerCycle() override { control_.Restart(); }
 
  private:
-  ProductSpec spec_;
+  ProductDescription spec_;
   SimulatedControl control_;
 };
 

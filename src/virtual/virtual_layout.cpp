@@ -2,12 +2,12 @@
 
 namespace zk {
 
-VirtualLayout::VirtualLayout(const LayoutSpec& layout)
+VirtualLayout::VirtualLayout(const LayoutDescription& layout)
     : world_(layout.seed), di1_(layout.di1Address, &world_.Air()) {
   VirtualAir& air = world_.Air();
   air.SetConditions(layout.air);
   for (const auto& [a, b] : layout.outOfRange) air.SetOutOfRange(a, b);
-  for (const ProductSpec& product : layout.products) world_.AddProduct(product);
+  for (const ProductDescription& product : layout.products) world_.AddProduct(product);
 }
 
 nlohmann::json VirtualLayout::State() const {

@@ -15,7 +15,7 @@ namespace zk {
 // controller plugs in the layout's DI-1 as its HID device.
 class VirtualLayout {
  public:
-  explicit VirtualLayout(const LayoutSpec& layout);
+  explicit VirtualLayout(const LayoutDescription& layout);
   VirtualLayout(const VirtualLayout&) = delete;
   VirtualLayout& operator=(const VirtualLayout&) = delete;
 

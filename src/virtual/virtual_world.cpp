@@ -55,7 +55,7 @@ WorldRadioLink& VirtualWorld::AddRadioLink(std::uint32_t identity, Host& host,
   return *links_.back();
 }
 
-SimulatedProduct& VirtualWorld::AddProduct(const ProductSpec& spec) {
+SimulatedProduct& VirtualWorld::AddProduct(const ProductDescription& spec) {
   products_.push_back(MakeSimulatedProduct(air_, spec));
   return *products_.back();
 }

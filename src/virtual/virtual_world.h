@@ -11,7 +11,7 @@
 #include "radio/hid_transport.h"
 #include "radio/radio_client.h"
 #include "radio/radio_link.h"
-#include "virtual/product_spec.h"
+#include "virtual/product_description.h"
 #include "virtual/simulated_product.h"
 #include "virtual/virtual_air.h"
 #include "virtual/virtual_di1.h"
@@ -83,7 +83,7 @@ class VirtualWorld {
     return added;
   }
   // The product a layout's spec describes (`MakeSimulatedProduct`).
-  SimulatedProduct& AddProduct(const ProductSpec& spec);
+  SimulatedProduct& AddProduct(const ProductDescription& spec);
   // The product with this address; null when none has it.
   SimulatedProduct* FindProduct(std::uint32_t address);
   // Every product's DescribeState, in the order they were added.

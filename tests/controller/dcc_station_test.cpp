@@ -23,8 +23,8 @@ constexpr std::uint32_t kStation = 0x00CC0001;
 constexpr std::uint16_t kSwitcher = 3;
 constexpr std::uint16_t kMainline = 1234;
 
-ProductSpec Station() {
-  ProductSpec spec;
+ProductDescription Station() {
+  ProductDescription spec;
   spec.kind = SimulatedDccStation::kKind;
   spec.model = "DCC-1";
   spec.address = kStation;

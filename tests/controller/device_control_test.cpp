@@ -23,9 +23,9 @@ constexpr std::uint32_t kSecondController = 0x12345679;
 constexpr std::uint32_t kSupply = 0x00AB0101;
 constexpr std::uint32_t kLadder = 0x00AB0201;
 
-ProductSpec Device(std::uint8_t kind, std::uint32_t address, const char* model,
-                   const char* password = "") {
-  ProductSpec spec;
+ProductDescription Device(std::uint8_t kind, std::uint32_t address, const char* model,
+                          const char* password = "") {
+  ProductDescription spec;
   spec.kind = kind;
   spec.address = address;
   spec.model = model;
@@ -34,7 +34,7 @@ ProductSpec Device(std::uint8_t kind, std::uint32_t address, const char* model,
   return spec;
 }
 
-ProductRecord RecordOf(const ProductSpec& spec, const char* password) {
+ProductRecord RecordOf(const ProductDescription& spec, const char* password) {
   ProductRecord record;
   record.Address = spec.address;
   record.Kind = spec.kind;
@@ -82,14 +82,15 @@ class DeviceControlTest : public test::ControllerFixture {
     return c.Pages.CurrentPage == kPageInformation && c.AllPages.Information.Message() == text;
   }
   // Picks the product as the selection page does and waits for the answer.
-  std::uint16_t TakePowerSupply(Controller& c, const ProductSpec& spec, const char* password) {
+  std::uint16_t TakePowerSupply(Controller& c, const ProductDescription& spec,
+                                const char* password) {
     PowerSupplyControl& supply = c.Devices.PowerSupply;
     supply.Select(RecordOf(spec, password));
     const auto answered = [&] { return (supply.State.ControlFlags & 0x0F) != 0; };
     EXPECT_TRUE(RunUntil(answered));
     return supply.State.ControlFlags;
   }
-  std::uint16_t TakeAccessory(Controller& c, const ProductSpec& spec, const char* password) {
+  std::uint16_t TakeAccessory(Controller& c, const ProductDescription& spec, const char* password) {
     AccessoryControl& accessory = c.Devices.Accessory;
     accessory.Select(RecordOf(spec, password));
     const auto answered = [&] {
@@ -120,7 +121,7 @@ TEST_F(DeviceControlTest, ControlOfEachKindIsTakenWithItsPasswordOnly) {
   std::uint32_t address = 0x00AB0300;
   for (const PasswordCase& test : kCases) {
     SCOPED_TRACE(std::string(test.product) + " / " + test.sent);
-    const ProductSpec supplySpec =
+    const ProductDescription supplySpec =
         Device(SimulatedPowerSupply::kKind, ++address, "EBX-56", test.product);
     SimulatedPowerSupply& supply = world_.AddProduct<SimulatedPowerSupply>(supplySpec);
     const std::uint16_t supplyFlags = TakePowerSupply(c, supplySpec, test.sent);
@@ -129,7 +130,7 @@ TEST_F(DeviceControlTest, ControlOfEachKindIsTakenWithItsPasswordOnly) {
     EXPECT_EQ(supply.Controller(), test.granted ? kFirstController : SimulatedControl::kNobody);
     EXPECT_EQ(c.Devices.PowerSupply.State.ControlHandle, test.granted ? supply.ControlHandle() : 0);
 
-    const ProductSpec moduleSpec =
+    const ProductDescription moduleSpec =
         Device(SimulatedAccessory::kKind, ++address, "WY-1", test.product);
     SimulatedAccessory& module = world_.AddProduct<SimulatedAccessory>(moduleSpec);
     const std::uint16_t moduleFlags = TakeAccessory(c, moduleSpec, test.sent);
@@ -150,7 +151,7 @@ TEST_F(DeviceControlTest, AThrownTurnoutMovesForItsActivationTimeThenRestsInItsN
   std::uint32_t address = kLadder;
   for (const TurnoutCase& test : kCases) {
     SCOPED_TRACE(test.model);
-    ProductSpec spec = Device(SimulatedAccessory::kKind, ++address, test.model);
+    ProductDescription spec = Device(SimulatedAccessory::kKind, ++address, test.model);
     spec.readings["activationTime"] = test.activationMs;
     SimulatedAccessory& module = world_.AddProduct<SimulatedAccessory>(spec);
     AccessoryControl& turnout = c.Devices.Accessory;
@@ -175,7 +176,7 @@ TEST_F(DeviceControlTest, AThrownTurnoutMovesForItsActivationTimeThenRestsInItsN
 }
 
 TEST_F(DeviceControlTest, ASwitchedPowerSupplyReportsItsReadingsOnlyWhileOn) {
-  ProductSpec spec = Device(SimulatedPowerSupply::kKind, kSupply, "EBX-75");
+  ProductDescription spec = Device(SimulatedPowerSupply::kKind, kSupply, "EBX-75");
   spec.readings = {{"percent", 35}, {"level", 150}};
   SimulatedPowerSupply& product = world_.AddProduct<SimulatedPowerSupply>(spec);
   Controller& c = First();
@@ -218,7 +219,7 @@ TEST_F(DeviceControlTest, AFaultOfEachKindReachesItsRecordAndItsText) {
   for (const FaultCase& test : kCases) {
     SCOPED_TRACE(test.text);
     const bool accessory = test.kind == SimulatedAccessory::kKind;
-    ProductSpec spec = Device(test.kind, ++address, accessory ? "XT-1b" : "EBX-56");
+    ProductDescription spec = Device(test.kind, ++address, accessory ? "XT-1b" : "EBX-56");
     spec.faults["faultWord"] = test.fault;
     world_.AddProduct(spec);
     std::uint16_t stored = 0;
@@ -248,7 +249,7 @@ TEST_F(DeviceControlTest, AFaultOfEachKindReachesItsRecordAndItsText) {
 }
 
 TEST_F(DeviceControlTest, AnotherControllerTakingAPowerSupplyTakesItAway) {
-  const ProductSpec spec = Device(SimulatedPowerSupply::kKind, kSupply, "EBX-75");
+  const ProductDescription spec = Device(SimulatedPowerSupply::kKind, kSupply, "EBX-75");
   SimulatedPowerSupply& product = world_.AddProduct<SimulatedPowerSupply>(spec);
   Controller& first = First();
   ASSERT_NE(TakePowerSupply(first, spec, "") & kPowerControlGranted, 0);
@@ -274,7 +275,7 @@ TEST_F(DeviceControlTest, AnotherControllerTakingAPowerSupplyTakesItAway) {
 
 // Only a turnout or accessory page in use hears that the module was taken.
 TEST_F(DeviceControlTest, AnotherControllerTakingAModuleTellsOnlyAPageInUse) {
-  const ProductSpec spec = Device(SimulatedAccessory::kKind, kLadder, "XT-1");
+  const ProductDescription spec = Device(SimulatedAccessory::kKind, kLadder, "XT-1");
   SimulatedAccessory& product = world_.AddProduct<SimulatedAccessory>(spec);
   Controller& first = First();
   OwnServices own(ResourceFolder());

@@ -57,9 +57,9 @@ class RecordingLocomotive final : public SimulatedLocomotive {
   }
 };
 
-ProductSpec Locomotive(std::uint32_t address, const char* name, const char* model,
-                       const char* password = "") {
-  ProductSpec spec;
+ProductDescription Locomotive(std::uint32_t address, const char* name, const char* model,
+                              const char* password = "") {
+  ProductDescription spec;
   spec.kind = SimulatedLocomotive::kKind;
   spec.address = address;
   spec.name = name;
@@ -69,7 +69,7 @@ ProductSpec Locomotive(std::uint32_t address, const char* name, const char* mode
   return spec;
 }
 
-ProductRecord RecordOf(const ProductSpec& spec) {
+ProductRecord RecordOf(const ProductDescription& spec) {
   ProductRecord record;
   record.Address = spec.address;
   record.Kind = PRODUCT_LOCOMOTIVE;
@@ -123,12 +123,12 @@ class LocomotiveControlTest : public test::ControllerFixture {
     world_.Step();
     Run(210);
   }
-  RecordingLocomotive& AddLocomotive(const ProductSpec& spec) {
+  RecordingLocomotive& AddLocomotive(const ProductDescription& spec) {
     specs_.push_back(spec);
     return world_.AddProduct<RecordingLocomotive>(spec);
   }
-  const ProductSpec& SpecOf(std::uint32_t address) const {
-    for (const ProductSpec& spec : specs_) {
+  const ProductDescription& SpecOf(std::uint32_t address) const {
+    for (const ProductDescription& spec : specs_) {
       if (spec.address == address) return spec;
     }
     return specs_.front();
@@ -204,7 +204,7 @@ class LocomotiveControlTest : public test::ControllerFixture {
 
   VirtualWorld world_;
   Controller* first_ = nullptr;
-  std::vector<ProductSpec> specs_;
+  std::vector<ProductDescription> specs_;
 };
 
 TEST_F(LocomotiveControlTest, TakesControlDrivesKeepsAndLetsAnIdleLocomotiveGo) {

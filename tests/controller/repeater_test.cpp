@@ -17,8 +17,8 @@ constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kFarLocomotive = 0x00AB0001;
 constexpr std::uint32_t kRepeater = 0x00AB0002;
 
-ProductSpec Locomotive(std::uint32_t address, std::uint8_t capabilities) {
-  ProductSpec spec;
+ProductDescription Locomotive(std::uint32_t address, std::uint8_t capabilities) {
+  ProductDescription spec;
   spec.kind = SimulatedLocomotive::kKind;
   spec.model = "VD-3S";
   spec.address = address;

@@ -47,10 +47,10 @@ bool KnownModel(std::string_view model) {
 
 TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPassword) {
   std::string error;
-  const std::optional<LayoutSpec> demo = ReadLayoutFile(ShippedDemo(), error);
+  const std::optional<LayoutDescription> demo = ReadLayoutFile(ShippedDemo(), error);
   ASSERT_TRUE(demo) << error;
   int locomotives = 0, sound = 0, gSeries = 0, passwords = 0;
-  for (const ProductSpec& product : demo->products) {
+  for (const ProductDescription& product : demo->products) {
     // The catalogue has no row for a command station or a repeater: their
     // programs are not updated from the controller.
     const bool catalogued =
@@ -72,7 +72,7 @@ TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPass
   const nlohmann::json states = layout.State()["products"];
   ASSERT_EQ(states.size(), demo->products.size());
   for (std::size_t i = 0; i < states.size(); ++i) {
-    const ProductSpec& product = demo->products[i];
+    const ProductDescription& product = demo->products[i];
     EXPECT_EQ(states[i]["address"], product.address);
     EXPECT_EQ(states[i]["kind"], product.kind);
     EXPECT_EQ(states[i]["model"], product.model);
@@ -82,10 +82,10 @@ TEST(LayoutFile, TheShippedDemoHoldsLocomotivesOfEveryKindOfModelAndOneWithAPass
 
 TEST(LayoutFile, TheShippedDemoHoldsAPowerSupplyTwoTurnoutModulesAndAnAccessoryModule) {
   std::string error;
-  const std::optional<LayoutSpec> demo = ReadLayoutFile(ShippedDemo(), error);
+  const std::optional<LayoutDescription> demo = ReadLayoutFile(ShippedDemo(), error);
   ASSERT_TRUE(demo) << error;
   std::multiset<std::string> models;
-  for (const ProductSpec& product : demo->products) {
+  for (const ProductDescription& product : demo->products) {
     // The repeater shows itself as a module but is none.
     if ((product.kind == PRODUCT_POWER_SUPPLY || product.kind == PRODUCT_ACCESSORY_MODULE) &&
         product.model != SimulatedRepeater::kModel) {
@@ -109,7 +109,7 @@ TEST(LayoutFile, EveryFieldReachesTheSpecAndTheAir) {
       {"kind": 6, "model": "QN-1", "address": 11206658, "name": "Command Station"}
     ]})";
   std::string error;
-  const std::optional<LayoutSpec> layout = ParseLayout(text, "full.json", error);
+  const std::optional<LayoutDescription> layout = ParseLayout(text, "full.json", error);
   ASSERT_TRUE(layout) << error;
   EXPECT_EQ(layout->air.dropPercent, 20u);
   EXPECT_EQ(layout->air.duplicatePercent, 5u);
@@ -117,7 +117,7 @@ TEST(LayoutFile, EveryFieldReachesTheSpecAndTheAir) {
   EXPECT_EQ(layout->seed, 18446744073709551615u);
   EXPECT_EQ(layout->di1Address, 0x42u);
   ASSERT_EQ(layout->products.size(), 2u);
-  const ProductSpec& shay = layout->products[0];
+  const ProductDescription& shay = layout->products[0];
   EXPECT_EQ(shay.address, 0x00AB0001u);
   EXPECT_EQ(shay.password, "1234");
   EXPECT_EQ(shay.picture, "KE Loco");
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LayoutFile, MoreProductsThanTheAirHoldsAreRefused) {
   std::string products;
-  for (std::uint32_t address = 1; address <= LayoutSpec::kMaxProducts + 1; ++address) {
+  for (std::uint32_t address = 1; address <= LayoutDescription::kMaxProducts + 1; ++address) {
     products += std::string(address > 1 ? "," : "") +
                 R"({"kind": 1, "model": "VD-2", "address": )" + std::to_string(address) +
                 R"(, "name": "Loco"})";

@@ -13,8 +13,8 @@ constexpr std::uint32_t kDevice = 0x00AB0101;
 constexpr std::uint32_t kController = 0x12345678;
 const Bytes kNobody{0xFF, 0xFF, 0xFF, 0xFF};
 
-ProductSpec Spec(std::uint8_t kind, const char* model) {
-  ProductSpec spec;
+ProductDescription Spec(std::uint8_t kind, const char* model) {
+  ProductDescription spec;
   spec.kind = kind;
   spec.address = kDevice;
   spec.model = model;
@@ -29,7 +29,7 @@ Bytes Join(Bytes a, const Bytes& b) {
 
 TEST(SimulatedPowerSupply, SwitchesReportsStoresOnlyWhenOffAndRefusesAStaleHandle) {
   VirtualAir air;
-  ProductSpec spec = Spec(SimulatedPowerSupply::kKind, "EBX-75");
+  ProductDescription spec = Spec(SimulatedPowerSupply::kKind, "EBX-75");
   spec.faults["faultWord"] = 0x04;
   SimulatedPowerSupply supply(air, spec);
   AirPeer controller(air, kController, kDevice);
@@ -80,7 +80,7 @@ TEST(SimulatedPowerSupply, SwitchesReportsStoresOnlyWhenOffAndRefusesAStaleHandl
 
 TEST(SimulatedAccessory, OutputsMoveForTheActivationTimeAndSettingsKeepTheirRanges) {
   VirtualAir air;
-  ProductSpec spec = Spec(SimulatedAccessory::kKind, "XT-1S");
+  ProductDescription spec = Spec(SimulatedAccessory::kKind, "XT-1S");
   spec.faults["faultWord"] = 0x1203;
   spec.files = {
       {"Bell", "Sound", "1", {}}, {"Depot", "Picture", "1", {}}, {"Horn", "Sound", "1", {}}};
@@ -150,7 +150,7 @@ TEST(SimulatedDevices, ALayoutGivesThemOnlyTheirOwnFaultsAndReadings) {
       {4, "readings", "level", 1, "readings.level"},
   }};
   for (const Case& test : kCases) {
-    ProductSpec spec = Spec(test.kind, "XT-1");
+    ProductDescription spec = Spec(test.kind, "XT-1");
     (std::string(test.group) == "faults" ? spec.faults : spec.readings)[test.name] = test.value;
     const std::string refused = test.kind == 2 ? SimulatedPowerSupply::RefusedSetting(spec)
                                                : SimulatedAccessory::RefusedSetting(spec);

@@ -18,8 +18,8 @@ constexpr std::uint32_t kThird = 0x00AB0003;
 constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kOtherController = 0x12345679;
 
-ProductSpec Spec(std::uint32_t address, const char* model, const char* password = "") {
-  ProductSpec spec;
+ProductDescription Spec(std::uint32_t address, const char* model, const char* password = "") {
+  ProductDescription spec;
   spec.kind = SimulatedLocomotive::kKind;
   spec.address = address;
   spec.model = model;
@@ -120,7 +120,7 @@ TEST(SimulatedLocomotive, PingReportsItsStatusByModel) {
                         Case{"VD-9X", 80, 0}}) {
     SCOPED_TRACE(c.model);
     VirtualAir air;
-    ProductSpec spec = Spec(kLoco, c.model);
+    ProductDescription spec = Spec(kLoco, c.model);
     spec.faults["faultWord"] = 0x0081;
     SimulatedLocomotive loco(air, spec);
     AirPeer controller(air, kController, kLoco);
@@ -219,7 +219,7 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
 
 TEST(SimulatedLocomotive, DescribesItsState) {
   VirtualAir air;
-  ProductSpec spec = Spec(kLoco, "VD-4S-G", "1234");
+  ProductDescription spec = Spec(kLoco, "VD-4S-G", "1234");
   spec.readings["level"] = 90;
   SimulatedLocomotive loco(air, spec);
   nlohmann::json state;
@@ -264,7 +264,7 @@ TEST(SimulatedLocomotive, RefusesFaultsAndReadingsItDoesNotHave) {
       {"readings", "speed", 3, "readings.speed"},
   };
   for (const Case& c : cases) {
-    ProductSpec spec = Spec(kLoco, "VD-3S");
+    ProductDescription spec = Spec(kLoco, "VD-3S");
     (std::string(c.group) == "faults" ? spec.faults : spec.readings)[c.name] = c.value;
     EXPECT_EQ(SimulatedLocomotive::RefusedSetting(spec), c.refused) << c.name << " " << c.value;
   }

@@ -8,7 +8,7 @@
 namespace zk {
 
 // A file a simulated product holds from the start.
-struct ProductFileSpec {
+struct ProductFileDescription {
   std::string name;
   std::string type;
   std::string version;
@@ -23,7 +23,7 @@ struct DccLocomotiveSpec {
 
 // One simulated product as a layout file describes it. The layout reader
 // checks every value before a product is built from it.
-struct ProductSpec {
+struct ProductDescription {
   std::uint8_t kind = 0;  // ProductKind: 1 locomotive, 2 power supply, ...
   std::string model;      // as the product catalogue names it, or unknown
   std::uint32_t address = 0;
@@ -31,7 +31,7 @@ struct ProductSpec {
   std::string password;  // empty: no password
   std::string picture;
   std::uint8_t capabilities = 0;
-  std::vector<ProductFileSpec> files;
+  std::vector<ProductFileDescription> files;
   // Faults and readings the product starts with, by the names its kind uses.
   std::map<std::string, std::int64_t> faults;
   std::map<std::string, std::int64_t> readings;
