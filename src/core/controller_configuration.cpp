@@ -50,6 +50,10 @@ std::uint32_t ControllerConfiguration::Repeater(std::size_t i) const {
   return i < 4 ? GetU32(bytes, kRepeatersAt + 4 * i) : 0;
 }
 
+void ControllerConfiguration::SetRepeater(std::size_t i, std::uint32_t address) {
+  if (i < 4) PutU32(bytes, kRepeatersAt + 4 * i, address);
+}
+
 std::uint16_t ControllerConfiguration::Flags() const {
   return GetU16(bytes, kFlagsAt);
 }

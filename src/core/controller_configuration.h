@@ -35,6 +35,7 @@ struct ControllerConfiguration {
   std::uint8_t KeyboardLayout() const { return bytes[kKeyboardLayoutAt]; }
   void SetKeyboardLayout(std::uint8_t layout) { bytes[kKeyboardLayoutAt] = layout; }
   std::uint32_t Repeater(std::size_t i) const;
+  void SetRepeater(std::size_t i, std::uint32_t address);
   bool AutoPowerOff() const { return (Flags() & kAutoPowerOff) != 0; }
   void SetAutoPowerOff(bool on);
   std::uint16_t Flags() const;

@@ -7,6 +7,7 @@ namespace zk {
 // Page ids as the controller numbers them.
 enum PageId : std::uint32_t {
   kPageNone = 0,
+  kPageControlPowerSupply = 1,
   kPageControlLocomotive = 2,
   kPageMain = 3,
   kPageSelectProduct = 4,
@@ -19,13 +20,20 @@ enum PageId : std::uint32_t {
   kPageStart = 17,
   kPageResetPassword = 18,
   kPageRemoveProductSelect = 20,
+  kPageRemoveProductConfirm = 21,
+  kPageControlTurnout = 23,
+  kPageSelectText = 25,
   kPageSliderAdjust = 26,
   kPageStopAll = 30,
   kPageTools = 31,
   kPageSoftwareUpdate1 = 33,
   kPageSelectRepeaters = 38,
   kPageHelp = 40,
+  kPageAccessoryControl = 48,
   kPageDcc = 51,
+  kPageProgress = 52,
+  kPageControlDccCs = 53,
+  kPageKnobSelectList = 55,
 };
 
 }  // namespace zk

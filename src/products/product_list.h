@@ -154,6 +154,8 @@ class ProductList {
   void LastSelectedProductsAdd(ProductAddress address);
   void LastSelectedProductsClear();
   void RepeaterListPurge();
+  // The repeater places were changed by hand: the radio routes follow them.
+  void RebuildRepeaterRoutes() { hooks_.RebuildRepeaterRoutes(RepeaterList); }
 
   // Most recent first, 0 for an empty place; not kept in flash.
   std::array<ProductAddress, 6> LastSelectedProducts{};

@@ -1,5 +1,8 @@
 #include "ui/pages/page_base.h"
 
+#include <array>
+
+#include "core/bytes.h"
 #include "ui/draw.h"
 
 namespace zk {
@@ -29,6 +32,15 @@ void ControllerPage::LoadFields2(std::span<Widget> widgets) {
 void ControllerPage::ClearScreen() {
   c_.Draw.SetCurrentColour(0xFFFF);
   c_.Draw.FillRect(0, 0, FrameBuffer::kWidth, FrameBuffer::kHeight);
+}
+
+void ControllerPage::DrawFittedLabel(const Widget& field, const char* text) {
+  std::array<char, Drawing::kMaxTextLength + 1> fitted{};
+  for (std::size_t n = CopyText(fitted, text);
+       n > 0 && Drawing::TextWidth(field.font, fitted.data()) > field.width; --n) {
+    fitted[n - 1] = '\0';
+  }
+  c_.Ui.DrawLabel(field, fitted.data());
 }
 
 bool ControllerPage::IsPress() const {

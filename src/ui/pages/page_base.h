@@ -23,6 +23,9 @@ class ControllerPage : public Page {
   void LoadFields(std::span<Widget> widgets);
   void LoadFields2(std::span<Widget> widgets);
   void ClearScreen();
+  // The label with as much of `text` as fits its width: names and composed
+  // texts longer than their field are cut, never wrapped.
+  void DrawFittedLabel(const Widget& field, const char* text);
   // A press (not a move or release) strictly inside the widget.
   bool Pressed(const Widget& widget) const;
   bool IsPress() const;

@@ -7,10 +7,14 @@
 #include "ui/pages/general/page_keyboard_alpha_numeric.h"
 #include "ui/pages/general/page_keyboard_numeric.h"
 #include "ui/pages/general/page_main.h"
+#include "ui/pages/general/page_select_text.h"
 #include "ui/pages/general/page_setup.h"
 #include "ui/pages/general/page_slider_adjust.h"
 #include "ui/pages/general/page_start.h"
 #include "ui/pages/general/page_tools.h"
+#include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_select_product.h"
+#include "ui/pages/products/page_select_repeaters.h"
 
 namespace zk {
 
@@ -35,6 +39,10 @@ class PageSet {
   PageKeyboardNumeric KeyboardNumeric{context_};
   PageSliderAdjust Slider{context_};
   PageHelp Help{context_};
+  PageSelectProduct SelectProduct{context_};
+  PageSelectRepeaters SelectRepeaters{context_};
+  PageKnobSelectList KnobSelectList{context_};
+  PageSelectText SelectText{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

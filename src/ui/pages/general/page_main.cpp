@@ -60,7 +60,7 @@ void PageMain::PageTouch() {
     requested = kPageSearchForNewProducts;
   }
   if (Pressed(b_[kLocomotives])) {
-    c_.Selection.ChooseLocomotive(kPageMain);
+    c_.Selection.ChooseLocomotive(kPageMain, c_.Products);
     requested = kPageSelectProduct;
   }
   if (Pressed(b_[kTurnouts])) {
