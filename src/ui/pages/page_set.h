@@ -13,6 +13,7 @@
 #include "ui/pages/general/page_start.h"
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_remove_product_select.h"
 #include "ui/pages/products/page_select_product.h"
 #include "ui/pages/products/page_select_repeaters.h"
 
@@ -43,6 +44,7 @@ class PageSet {
   PageSelectRepeaters SelectRepeaters{context_};
   PageKnobSelectList KnobSelectList{context_};
   PageSelectText SelectText{context_};
+  PageRemoveProductSelect RemoveProductSelect{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

@@ -87,23 +87,30 @@ void PageSelectRepeaters::Leave() {
   c_.Pages.RequestedPage = kPageSetup;
 }
 
+// The places after `place` move up one; the last becomes empty.
+void PageSelectRepeaters::Remove(int place) {
+  RepeaterAddresses& list = c_.Products.RepeaterList;
+  std::shift_left(list.begin() + place, list.end(), 1);
+  list.back() = 0;
+  c_.Draw.SetCurrentColour(0xFFFF);
+  c_.Draw.FillRect(0, kListTop, FrameBuffer::kWidth, kListHeight);
+  DrawList();
+  c_.Products.RebuildRepeaterRoutes();
+}
+
 void PageSelectRepeaters::PageTouch() {
   if (!IsPress()) return;
-  for (int p = 0; p < kPlaces; ++p) {
-    const auto place = static_cast<std::size_t>(p);
-    if (p <= count_ && Pressed(b_[kChooseFirst + place])) {
-      c_.Selection.ChooseRepeater(p, kPageSelectRepeaters);
-      c_.Pages.RequestedPage = kPageSelectProduct;
+  // A remove element lies over its place's choose element and wins.
+  for (int p = 0; p < count_; ++p) {
+    if (Pressed(b_[kRemoveFirst + static_cast<std::size_t>(p)])) {
+      Remove(p);
       return;
     }
-    if (p < count_ && Pressed(b_[kRemoveFirst + place])) {
-      RepeaterAddresses& list = c_.Products.RepeaterList;
-      std::shift_left(list.begin() + p, list.end(), 1);
-      list.back() = 0;
-      c_.Draw.SetCurrentColour(0xFFFF);
-      c_.Draw.FillRect(0, kListTop, FrameBuffer::kWidth, kListHeight);
-      DrawList();
-      c_.Products.RebuildRepeaterRoutes();
+  }
+  for (int p = 0; p <= count_ && p < kPlaces; ++p) {
+    if (Pressed(b_[kChooseFirst + static_cast<std::size_t>(p)])) {
+      c_.Selection.ChooseRepeater(p, kPageSelectRepeaters);
+      c_.Pages.RequestedPage = kPageSelectProduct;
       return;
     }
   }

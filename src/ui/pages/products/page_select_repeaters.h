@@ -22,6 +22,7 @@ class PageSelectRepeaters final : public ControllerPage {
   void TakeChosen();
   void DrawList();
   void Leave();
+  void Remove(int place);
 
   std::array<Widget, 14> b_{};
   std::array<Widget, 5> f_{};
