@@ -300,5 +300,61 @@ TEST_F(SelectionPagesTest, RemoveAllAsksThenEmptiesTheList) {
   EXPECT_EQ(c_->Products.ProductListCount(), 0);
 }
 
+TEST_F(SelectionPagesTest, TextRowsReturnTheRowTouched) {
+  ToMainPage();
+  PageSelectText& page = c_->AllPages.SelectText;
+  page.SetTitle("Select Action");
+  page.SetReturnPage(kPageMain);
+  page.UseRows();
+  page.SelectTextAddRow(0, "Notch Up");
+  page.SelectTextAddRow(1, "Brake");
+  c_->Pages.RequestedPage = kPageSelectText;
+  RunMs(200);
+  ASSERT_EQ(Page(), kPageSelectText);
+  EXPECT_TRUE(TitleShows("KE PageSelectText", "Select Action"));
+  // The third row holds nothing to choose.
+  Tap(160, 30 + 28 * 2 + 14);
+  EXPECT_EQ(Page(), kPageSelectText);
+  Tap(160, 30 + 28 + 14);
+  EXPECT_EQ(Page(), kPageMain);
+  EXPECT_EQ(page.SelectTextResult, kSelectTextChosen);
+  EXPECT_EQ(page.ChosenRow, 1);
+  EXPECT_STREQ(page.SelectTextGetChoice(), "Brake");
+}
+
+TEST_F(SelectionPagesTest, SixFilesOfferAnEmptyNextPage) {
+  ToMainPage();
+  std::array<int, 6> files{};
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "Sound " + std::to_string(i);
+    const std::array<std::uint8_t, 4> data{1, 2, 3, 4};
+    WriteStorageFile(name.c_str(), "Sound", "1", data);
+    files[static_cast<std::size_t>(i)] = c_->Fs.FsFindFile(name.c_str());
+  }
+  PageSelectText& page = c_->AllPages.SelectText;
+  page.SetTitle("Select Sound");
+  page.SetReturnPage(kPageMain);
+  page.UseFiles(files.data(), files.size());
+  c_->Pages.RequestedPage = kPageSelectText;
+  RunMs(200);
+  const Widget next = Record("KE PageSelectText", 3), previous = Record("KE PageSelectText", 2);
+  EXPECT_TRUE(Drawn(next));
+  EXPECT_FALSE(Drawn(previous));
+  Widget sixth;
+  sixth.y = 30 + 28 * 5;
+  sixth.width = 320;
+  sixth.height = 28;
+  sixth.font = 2;
+  sixth.background = 0xC638;
+  EXPECT_TRUE(LabelShows(sixth, "Sound 5"));
+  Tap(next.x + next.width / 2, next.y + next.height / 2);
+  EXPECT_EQ(Page(), kPageSelectText);
+  EXPECT_FALSE(Drawn(next));
+  EXPECT_TRUE(Drawn(previous));
+  for (int x = 0; x < 320; ++x) ASSERT_EQ(Pixel(x, 30 + 14), Colour(0xFFFF)) << "an empty page";
+  Tap(160, 44);
+  EXPECT_EQ(Page(), kPageSelectText);
+}
+
 }  // namespace
 }  // namespace zk
