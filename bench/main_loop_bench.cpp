@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "controller/controller.h"
+#include "core/bytes.h"
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
 
@@ -82,6 +83,46 @@ void BM_FullDrawOfAlphaNumericKeyboard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullDrawOfAlphaNumericKeyboard)->Unit(benchmark::kMicrosecond);
+
+// A product list of eight repeating locomotives with their picture, as the
+// selection pages show it at its fullest.
+void FillProducts(Controller& c) {
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    ProductRecord r;
+    r.Address = 0x00AB0001 + i;
+    r.Kind = PRODUCT_LOCOMOTIVE;
+    CopyText(r.Name, "Atchison Topeka Santa Fe 3751");
+    CopyText(r.PictureName, "KE Loco");
+    r.Capabilities = CAPABILITY_REPEATER;
+    while (c.Products.ProductListAppendStep(r) == ProductListStepResult::Running) {
+      c.Fs.FsService();
+    }
+    c.Fs.FsServiceUntilIdle();
+  }
+  c.Products.RepeaterList = {0x00AB0001, 0x00AB0002, 0x00AB0003, 0x00AB0004};
+}
+
+// Each selection page's load and full draw with every tile, place or row filled.
+void BM_FullDrawOfSelectionPage(benchmark::State& state) {
+  Bench bench;
+  Controller& c = *bench.controller;
+  FillProducts(c);
+  c.Selection.ChooseProduct(kSelectLocomotive, kPageMain);
+  PageSelectText& text = c.AllPages.SelectText;
+  text.SetTitle("Select a Light Effect");
+  for (int i = 0; i < PageSelectText::kRows; ++i)
+    text.SelectTextAddRow(i, "Mars Light Long Name XX");
+  const std::array<Page*, 5> pages{&c.AllPages.SelectProduct, &c.AllPages.SelectRepeaters,
+                                   &c.AllPages.KnobSelectList, &c.AllPages.SelectText,
+                                   &c.AllPages.RemoveProductSelect};
+  Page& page = *pages[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    page.PageLoad();
+    page.PageDraw();
+  }
+}
+// 0 product selection, 1 repeaters, 2 knob list, 3 text rows, 4 removal.
+BENCHMARK(BM_FullDrawOfSelectionPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zk

@@ -75,7 +75,7 @@ void PageSelectProduct::PageLoad() {
 void PageSelectProduct::PageDraw() {
   ClearScreen();
   for (std::size_t i : {kBack, kHelp}) c_.Ui.DrawWidget(b_[i]);
-  DrawList();
+  DrawList(false);
 }
 
 void PageSelectProduct::DrawTitle(const char* text) {
@@ -92,7 +92,7 @@ void PageSelectProduct::ShowIf(bool shown, const Widget& w) {
   }
 }
 
-void PageSelectProduct::DrawList() {
+void PageSelectProduct::DrawList(bool clearList) {
   ProductSelection& s = c_.Selection;
   const bool lastSelectedView = (s.Flags & kSelectionShowLastSelected) != 0;
   OwnTile own;
@@ -110,8 +110,11 @@ void PageSelectProduct::DrawList() {
   }
   DrawTitle(title.data());
 
-  c_.Draw.SetCurrentColour(0xFFFF);
-  c_.Draw.FillRect(0, kListTop, FrameBuffer::kWidth, kListHeight);
+  // A cleared screen needs no second clearing of its list area.
+  if (clearList) {
+    c_.Draw.SetCurrentColour(0xFFFF);
+    c_.Draw.FillRect(0, kListTop, FrameBuffer::kWidth, kListHeight);
+  }
   for (int i = 0; i < ProductSelection::kTiles; ++i) DrawTile(i);
 
   ShowIf((s.Flags & kSelectionMore) != 0, b_[kNext]);
@@ -174,14 +177,14 @@ void PageSelectProduct::PageTouch() {
   if (Pressed(b_[kNext])) {
     if ((s.Flags & kSelectionLastSelectedShown) != 0) {
       s.LeaveLastSelected();
-      DrawList();
+      DrawList(true);
     } else if (s.NextScreen()) {
-      DrawList();
+      DrawList(true);
     }
     return;
   }
   if (Pressed(b_[kPrevious]) && s.PreviousScreen()) {
-    DrawList();
+    DrawList(true);
     return;
   }
   if (Pressed(b_[kKnobList]) &&

@@ -22,7 +22,7 @@ class PageSelectProduct final : public ControllerPage {
   void PagePoll() override;
 
  private:
-  void DrawList();
+  void DrawList(bool clearList);
   void DrawTitle(const char* text);
   void DrawTile(int i);
   void ShowIf(bool shown, const Widget& w);
