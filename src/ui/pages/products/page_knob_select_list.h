@@ -20,6 +20,8 @@ class PageKnobSelectList final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
+  // Home: the knob drives again what it drove before.
+  void PageLeave() override { c_.KnobTarget = replacedKnobTarget_; }
 
  private:
   void DrawList();
