@@ -13,9 +13,9 @@
 #   long-names          names whose paths do not fit are passed by
 set -euo pipefail
 case_=$1
-shipped=$2
-driver=$3
-wine_run=$4
+shipped=$(realpath "$2")
+driver=$(realpath "$3")
+wine_run=$(realpath "$4")
 work=$(mktemp -d)
 prefix=$work/wine
 files=$work/files
