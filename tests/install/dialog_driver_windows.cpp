@@ -8,6 +8,9 @@
 //   zk-dialog-driver link FILE.lnk
 //     prints the target, working folder and icon of a shell link as the
 //     shell reads them.
+//   zk-dialog-driver icon FILE SIZE
+//     loads the icon of an icon file, or a program's icon resource 128, at
+//     SIZE pixels and prints the size it got.
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
@@ -137,11 +140,36 @@ int PrintLink(const wchar_t* file) {
   return result;
 }
 
+int PrintIcon(const std::wstring& file, int size) {
+  HICON icon = nullptr;
+  if (file.size() > 4 && _wcsicmp(file.c_str() + file.size() - 4, L".exe") == 0) {
+    HMODULE program = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (program != nullptr) {
+      icon = static_cast<HICON>(
+          LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    }
+  } else {
+    icon = static_cast<HICON>(
+        LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+  }
+  ICONINFO info{};
+  BITMAP colour{};
+  if (icon == nullptr || !GetIconInfo(icon, &info) ||
+      GetObjectW(info.hbmColor, sizeof colour, &colour) == 0) {
+    std::printf("no icon\n");
+    return kFailed;
+  }
+  std::printf("icon %ldx%ld, %u bits\n", colour.bmWidth, colour.bmHeight, colour.bmBitsPixel);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"run") return Run(argc - 2, argv + 2);
   if (argc == 3 && std::wstring(argv[1]) == L"link") return PrintLink(argv[2]);
-  std::fprintf(stderr, "usage: zk-dialog-driver run PROGRAM [BUTTON...] | link FILE\n");
+  if (argc == 4 && std::wstring(argv[1]) == L"icon") return PrintIcon(argv[2], _wtoi(argv[3]));
+  std::fprintf(stderr,
+               "usage: zk-dialog-driver run PROGRAM [BUTTON...] | link FILE | icon FILE SIZE\n");
   return 2;
 }

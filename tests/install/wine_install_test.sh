@@ -84,6 +84,14 @@ check_installed() {
   expect "$link" "target $program_windows\\ZK Simulator.exe"
   expect "$link" "folder $program_windows"
   expect "$link" "icon $program_windows\\TvIcon.ico,0"
+  # The icon the list of installed programs and the shortcut show, and the
+  # same in the simulator's program file for its window, in every size.
+  for size in 16 32 48 256; do
+    for file in TvIcon.ico "ZK Simulator.exe"; do
+      expect "$(wine "$driver" icon "$program_windows\\$file" "$size" | tr -d '\r')" \
+        "icon ${size}x${size}, 32 bits"
+    done
+  done
   local record
   record=$(values)
   for line in "DisplayName REG_SZ Travorin ZK Simulator" \
