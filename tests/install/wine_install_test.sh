@@ -11,6 +11,8 @@
 #                       before the data folder and the registry
 #   blocked             a data folder that cannot be created stops it there
 #   long-names          names whose paths do not fit are passed by
+#   package             the build's .zip holds the installation folder, and
+#                       the installation runs from it unpacked
 set -euo pipefail
 case_=$1
 shipped=$(realpath "$2")
@@ -188,6 +190,19 @@ case $case_ in
     left=$(names "$program")
     [ "$left" = "./$long.rsc" ] || [ "$left" = "$(printf './%s\n./%s' "$long.rsc" TravorinZkSimulatorUninstall.exe)" ] ||
       fail "the program folder holds $left"
+    ;;
+  package)
+    cpack --config "$shipped/../CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+      fail "cpack: $(cat "$work/cpack.log")"
+    mkdir "$work/unpacked"
+    (cd "$work/unpacked" && cmake -E tar xf "$work/out/zk-simulator-2.09-windows.zip")
+    files=$work/unpacked/zk-simulator-2.09-windows
+    [ "$(names "$files")" = "$(names "$shipped")" ] ||
+      fail "the package holds $(names "$work/unpacked")"
+    record=$(finish_install 1)
+    expect "$record" "$finished"
+    expect "$record" "status 0"
+    check_installed
     ;;
   *)
     fail "no such case"
