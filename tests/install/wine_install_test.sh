@@ -181,8 +181,10 @@ case $case_ in
     expect "$record" "$finished"
     expect "$record" "status 0"
     check_installed
-    [ ! -e "$data/$long.img" ] && [ ! -e "$program/$long.img" ] || fail "the long name was copied"
-    [ -e "$program/$long.rsc" ] && [ ! -e "$data/$long.rsc" ] || fail "the long name was moved"
+    [ ! -e "$data/$long.img" ] || fail "the long name was copied into the data folder"
+    [ ! -e "$program/$long.img" ] || fail "the long name was copied into the program folder"
+    [ -e "$program/$long.rsc" ] || fail "the long name was taken from the program folder"
+    [ ! -e "$data/$long.rsc" ] || fail "the long name was moved"
     echo long >"$data/$long.txt"
     record=$(drive "$program" TravorinZkSimulatorUninstall.exe 1000 1)
     expect "$record" "status 0"
