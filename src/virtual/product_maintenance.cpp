@@ -94,12 +94,14 @@ void ProductMaintenance::Advance(std::uint64_t now) {
     PutU32(answer, 2, product_.Address());
     product_.Transmit(searchAnswer_.to, searchAnswer_.sequence, answer);
   }
-  if (product_.Channel() != kHomeChannel && now - lastAddressed_ >= kChannelReturnMs) {
+  if (sentAway_ && now - lastAddressed_ >= kChannelReturnMs) {
+    sentAway_ = false;
     product_.SetChannel(kHomeChannel);
   }
 }
 
 void ProductMaintenance::Restart() {
+  sentAway_ = false;
   updateHeld_ = false;
   write_ = {};
   busyUntil_ = 0;
@@ -117,6 +119,7 @@ void ProductMaintenance::Heard(std::uint32_t destination, std::uint64_t now) {
 // The answer goes out on the old channel; the move follows it.
 void ProductMaintenance::ChangeChannel(const ProductCommand& command, ProductReply& reply) {
   product_.SetChannel(command.data[0]);
+  sentAway_ = command.data[0] != kHomeChannel;
   lastAddressed_ = Now();
   reply.Ack();
 }

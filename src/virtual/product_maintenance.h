@@ -31,8 +31,8 @@ class ProductMaintenance {
  public:
   // The controller's home channel, where a product starts and returns to.
   static constexpr std::uint8_t kHomeChannel = ControllerChannel;
-  // Away from home this long with nothing addressed to it, a product goes
-  // home: the controller does not tell it when a transfer fails.
+  // Sent away from home, a product goes back after this long with nothing
+  // addressed to it: the controller does not tell it when a transfer fails.
   static constexpr std::uint64_t kChannelReturnMs = 2000;
   // A suppressed product does not answer the next search within this time.
   static constexpr std::uint64_t kSuppressMs = 5000;
@@ -135,6 +135,9 @@ class ProductMaintenance {
   std::string newRevision_;
   bool newAccessory_ = false;
 
+  // Moved off the home channel by a controller, so due to come back; a
+  // product the layout places elsewhere stays there.
+  bool sentAway_ = false;
   std::uint64_t lastAddressed_ = 0;
   bool suppressed_ = false;
   std::uint64_t suppressedAt_ = 0;
