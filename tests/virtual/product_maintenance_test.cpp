@@ -43,6 +43,10 @@ Bytes Join(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+// READ_FILE [id][offset][n]
+Bytes ReadCommand(std::uint16_t id, std::uint32_t offset, std::uint16_t n) {
+  return Join(Join(Join({COMMAND_FILE_IO_READ_FILE}, U16(id)), U32(offset)), U16(n));
+}
 bool Accepted(const Bytes& answer) {
   return !answer.empty() && answer[0] == COMMAND_ACKNOWLEDGE_OK;
 }
@@ -126,9 +130,7 @@ struct Bench {
     Bytes file;
     for (std::uint32_t at = 0, total = GetU32(size, 2); at < total; at += 64) {
       const auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(64, total - at));
-      const Bytes chunk = peer.Send(Join(
-          Join(Join({COMMAND_FILE_IO_READ_FILE}, U16(static_cast<std::uint16_t>(id))), U32(at)),
-          U16(n)));
+      const Bytes chunk = peer.Send(ReadCommand(static_cast<std::uint16_t>(id), at, n));
       if (chunk.size() != 2u + n || chunk[0] != COMMAND_ACKNOWLEDGE_OK) return {};
       file.insert(file.end(), chunk.begin() + 2, chunk.end());
     }
@@ -255,15 +257,9 @@ TEST(ProductMaintenance, AnswersWhatItCannotDoAsTheControllerExpects) {
       {"size of no file",
        [](std::uint8_t) { return Join({COMMAND_FILE_IO_GET_FILE_SIZE}, U16(1)); },
        Nak(COMMAND_FILE_IO_GET_FILE_SIZE, {kNakCouldNotReadFile})},
-      {"read past the end",
-       [](std::uint8_t) {
-         return Join(Join(Join({COMMAND_FILE_IO_READ_FILE}, U16(0)), U32(100)), U16(64));
-       },
+      {"read past the end", [](std::uint8_t) { return ReadCommand(0, 100, 64); },
        Nak(COMMAND_FILE_IO_READ_FILE, {kNakCouldNotReadFile})},
-      {"read more than a reply holds",
-       [](std::uint8_t) {
-         return Join(Join(Join({COMMAND_FILE_IO_READ_FILE}, U16(0)), U32(0)), U16(99));
-       },
+      {"read more than a reply holds", [](std::uint8_t) { return ReadCommand(0, 0, 99); },
        Nak(COMMAND_FILE_IO_READ_FILE, {kNakBadData})},
       {"id of no file",
        [](std::uint8_t) { return Join({COMMAND_FILE_IO_GET_FILE_ID}, Name("Horn")); },
