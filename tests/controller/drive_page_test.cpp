@@ -11,8 +11,10 @@
 
 #include "controller/controller_fixture.h"
 #include "core/bytes.h"
+#include "devices/device_records.h"
 #include "products/button_definitions.h"
 #include "radio/rf_commands.h"
+#include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
 #include "virtual/virtual_world.h"
 
@@ -140,6 +142,21 @@ class DrivePageTest : public test::ControllerFixture {
     WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
                      data);
     c_ = saved;
+  }
+
+  // "User Defined Buttons" holding `table` for `address` at version 0, the
+  // version a fresh locomotive reports.
+  void StoreButtons(std::uint32_t address, const ButtonDefinitions& table) {
+    std::vector<std::uint8_t> file(1 + UserButtonsFile::kRecordSize);
+    file[0] = 1;
+    PutU32(file, 1, address);
+    PutU16(file, 5, 0);
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      WriteButtonDefinitionBytes(table[n], std::span(file)
+                                               .subspan(7 + n * ButtonDefinition::kBytes)
+                                               .first<ButtonDefinition::kBytes>());
+    }
+    WriteStorageFile(UserButtonsFile::kFileName, UserButtonsFile::kFileName, "1", file);
   }
 
   // As the selection page does: the locomotive picked, control taken and the
@@ -289,16 +306,7 @@ TEST_F(DrivePageTest, StoredButtonsAreUsedWithoutReadingTheLocomotive) {
   CopyText(own[2].ButtonName, "Whistle");
   own[2].ButtonType = kButtonSound;
   own[2].ButtonIcon = 2;
-  std::vector<std::uint8_t> file(1 + UserButtonsFile::kRecordSize);
-  file[0] = 1;
-  PutU32(file, 1, kBigBoy);
-  PutU16(file, 5, 0);  // the version a fresh locomotive reports
-  for (std::size_t n = 0; n < own.size(); ++n) {
-    WriteButtonDefinitionBytes(own[n], std::span(file)
-                                           .subspan(7 + n * ButtonDefinition::kBytes)
-                                           .first<ButtonDefinition::kBytes>());
-  }
-  WriteStorageFile(UserButtonsFile::kFileName, UserButtonsFile::kFileName, "1", file);
+  StoreButtons(kBigBoy, own);
   List(c, {RecordOf(kBigBoy, PRODUCT_LOCOMOTIVE, "Big Boy")});
 
   ASSERT_NE(Drive(c, kBigBoy, "Big Boy"), nullptr);
@@ -308,6 +316,53 @@ TEST_F(DrivePageTest, StoredButtonsAreUsedWithoutReadingTheLocomotive) {
   EXPECT_TRUE(Drawn(FunctionButton(2)));
   EXPECT_TRUE(LampOff(2));
   for (int i : {0, 1, 3, 4, 5, 6, 7}) EXPECT_TRUE(Blank(FunctionButton(i))) << i;
+}
+
+// A DCC locomotive is driven through the command station: the page shows
+// its badge and address, and its buttons come from the file only.
+TEST_F(DrivePageTest, DrivesADccLocomotiveThroughTheStation) {
+  constexpr std::uint32_t kStation = 0x00CC0001;
+  constexpr std::uint16_t kMainline = 1234;
+  ProductDescription station;
+  station.kind = SimulatedDccStation::kKind;
+  station.model = "DCC-1";
+  station.address = kStation;
+  station.name = "Yard Station";
+  station.dccLocomotives = {{kMainline, "Mainline"}};
+  SimulatedDccStation& simulated = world_.AddProduct<SimulatedDccStation>(station);
+  Controller& c = First();
+  const ProductRecord mainline =
+      RecordOf(kMainline, PRODUCT_DCC_LOCOMOTIVE, "Mainline Diesel 1234");
+  List(c, {mainline});
+  StoreButtons(kMainline, DefaultButtonDefinitions());
+  ProductRecord stationRecord;
+  stationRecord.Address = kStation;
+  stationRecord.Kind = PRODUCT_DCC_COMMAND_STATION;
+  c.Devices.DccStation.Choose(stationRecord);
+  ASSERT_TRUE(RunUntil(
+      [&] { return (c.Devices.DccStation.State.ControlFlags & kDccControlGranted) != 0; }));
+
+  LocomotiveSlot* slot = c.Control.LocomotiveSlotAdd(mainline);
+  ASSERT_NE(slot, nullptr);
+  c.Control.PickLocomotive(*slot);
+  ASSERT_TRUE(RunUntil([&] { return c.KnobTarget == &slot->Speed; }));
+  Run(500);
+  ASSERT_EQ(c.Pages.CurrentPage, kPageControlLocomotive);
+  EXPECT_FALSE(Blank(Record(kLayout, 13))) << "DCC badge";
+  EXPECT_TRUE(LabelShows(Record(kLayout, 4, true), "1234"));
+  EXPECT_TRUE(LampOff(0));
+
+  Turn(c, 420);
+  TapOn(c, kLayout, 0);
+  TapFunction(c, 0);
+  Run(300);
+  nlohmann::json state;
+  simulated.DescribeState(state);
+  const nlohmann::json& loco = state["dccLocomotives"][0];
+  EXPECT_EQ(loco["speed"], 420);
+  EXPECT_EQ(loco["direction"], 0);
+  EXPECT_EQ(loco["functions"], 0x0001);
+  EXPECT_TRUE(LampOn(0));
 }
 
 TEST_F(DrivePageTest, UserLoadMeterAndFaultIndicatorFollowTheLocomotive) {
