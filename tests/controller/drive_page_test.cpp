@@ -295,6 +295,16 @@ TEST_F(DrivePageTest, DrivesReversesAndSwitchesFunctionsFromThePage) {
   EXPECT_EQ(loco.Functions(), 0x0100);
   TapFunction(c, 3);
   EXPECT_EQ(loco.Functions(), 0x0100) << "an undefined button does nothing";
+
+  // With lights that follow the direction, reversing swaps front and back
+  // lights: front light 0, back lights 7 and 8.
+  c.Control.LocomotiveConfiguration.Options = 0x08;
+  TapOn(c, kLayout, 0);
+  EXPECT_EQ(loco.Direction(), 0);
+  EXPECT_EQ(loco.Functions(), 0x0180);
+  EXPECT_TRUE(LampOn(0)) << "function 8 on the page shown";
+  TapOn(c, kLayout, 0);
+  EXPECT_EQ(loco.Functions(), 0x0001);
 }
 
 // A table stored for the locomotive's current version is used as it is:
@@ -316,6 +326,35 @@ TEST_F(DrivePageTest, StoredButtonsAreUsedWithoutReadingTheLocomotive) {
   EXPECT_TRUE(Drawn(FunctionButton(2)));
   EXPECT_TRUE(LampOff(2));
   for (int i : {0, 1, 3, 4, 5, 6, 7}) EXPECT_TRUE(Blank(FunctionButton(i))) << i;
+}
+
+// A "Set Load" action button opens the slider; its value becomes the user
+// load, on the meter and on the locomotive.
+TEST_F(DrivePageTest, ASetLoadButtonSetsTheUserLoadWithTheSlider) {
+  SimulatedLocomotive& loco =
+      world_.AddProduct<SimulatedLocomotive>(Locomotive(kBigBoy, "Big Boy"));
+  Controller& c = First();
+  ButtonDefinitions own{};
+  own[1].ButtonType = kButtonAction;
+  own[1].ButtonParameter3 = kActionSetLoad;
+  CopyText(own[1].ButtonName, "Load");
+  StoreButtons(kBigBoy, own);
+  List(c, {RecordOf(kBigBoy, PRODUCT_LOCOMOTIVE, "Big Boy")});
+  LocomotiveSlot* slot = Drive(c, kBigBoy, "Big Boy");
+  ASSERT_NE(slot, nullptr);
+  Run(300);
+  Turn(c, 200);
+
+  TapFunction(c, 1);
+  ASSERT_EQ(c.Pages.CurrentPage, kPageSliderAdjust);
+  Turn(c, 600);  // the knob moves the slider, not the locomotive
+  TapOn(c, "KE PageSliderAdjust", 1);
+  ASSERT_EQ(c.Pages.CurrentPage, kPageControlLocomotive);
+  Run(300);
+  EXPECT_EQ(slot->UserLoad, 60);
+  EXPECT_EQ(loco.UserLoad(), 60);
+  EXPECT_EQ(loco.Speed(), 200);
+  EXPECT_TRUE(ShowsImage(Record(kLayout, 14), 5)) << "51-75";
 }
 
 // A DCC locomotive is driven through the command station: the page shows
