@@ -295,6 +295,13 @@ TEST_F(DrivePageTest, DrivesReversesAndSwitchesFunctionsFromThePage) {
   EXPECT_EQ(loco.Functions(), 0x0100);
   TapFunction(c, 3);
   EXPECT_EQ(loco.Functions(), 0x0100) << "an undefined button does nothing";
+  // The function page stays when the page is opened again.
+  TapOn(c, kLayout, 12);
+  ASSERT_EQ(c.Pages.CurrentPage, kPageHelp);
+  TapOn(c, "KE PageHelp", 2);  // back
+  ASSERT_EQ(c.Pages.CurrentPage, kPageControlLocomotive);
+  EXPECT_TRUE(ShowsImage(Record(kLayout, 1), 7));
+  EXPECT_TRUE(LampOn(0));
 
   // With lights that follow the direction, reversing swaps front and back
   // lights: front light 0, back lights 7 and 8.

@@ -78,6 +78,8 @@ void PageControlLocomotive::PageLoad() {
   UseLayout("KE PageControlLocomotive");
   LoadButtons(b_);
   LoadFields(f_);
+  // The function page is kept between visits, and so is what its button says.
+  b_[kButtonPage].ImageNumber = buttonPage_ == 0 ? kPage0Image : kPage8Image;
   for (int i = 0; i < kFunctionButtons; ++i) {
     Widget& button = buttons_[i];
     button = Widget{};
