@@ -24,6 +24,7 @@ TEST(Soak, TenMinutesOnTheDemoLayoutRunClean) {
   const SoakReport report = RunSoak(options);
   RecordProperty("steps", std::to_string(report.steps));
   RecordProperty("pages_visited", report.PagesVisited());
+  RecordProperty("peak_memory_KiB", std::to_string(report.peakMemoryKiB));
   EXPECT_EQ(report.failure, "");
   EXPECT_GE(report.controllerMs, options.controllerMs);
   EXPECT_GE(report.PagesVisited(), 4) << "the run moves through the pages";
