@@ -190,6 +190,8 @@ void PageControlLocomotive::ControlJustTaken(LocomotiveSlot& selected) {
 }
 
 void PageControlLocomotive::LoadUserButtons(const LocomotiveSlot& selected) {
+  // A reading left unfinished for another locomotive ends here either way.
+  readPosition_ = kNotReading;
   ButtonDefinitions& table = c_.Control.ButtonDefinitions;
   if (UserButtonsFile::Load(c_.Fs, selected.SlotAddress, c_.Control.ButtonSetupVersion, table)) {
     return;
