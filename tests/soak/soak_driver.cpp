@@ -21,19 +21,21 @@ namespace {
 constexpr int kScreenLeft = 43, kScreenTop = 120;  // the screen in the window picture
 constexpr int kButtonRecords = 64;
 
-// A storage file that only hands over the image it was given.
-class ImageCopy final : public StorageFile {
+// The controller's flash as the storage file of a second image, which a
+// check loads and mounts: the image is what a save would write.
+class FlashOf final : public StorageFile {
  public:
-  explicit ImageCopy(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit FlashOf(const StorageImage& image) : image_(image) {}
   std::size_t Read(std::span<std::uint8_t> out) override {
-    const std::size_t n = std::min(out.size(), bytes_.size());
-    std::copy_n(bytes_.begin(), n, out.begin());
+    const std::span<const std::uint8_t> bytes = image_.Stored();
+    const std::size_t n = std::min(out.size(), bytes.size());
+    std::copy_n(bytes.begin(), n, out.begin());
     return n;
   }
   bool Save(std::span<const std::uint8_t>) override { return true; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
+  const StorageImage& image_;
 };
 
 std::uint64_t PeakMemoryKiB() {
@@ -98,10 +100,9 @@ class Soak {
   }
 
   bool FlashMounts() {
-    ImageCopy file(c_.Storage.Stored());
-    StorageImage copy(file);
-    copy.LoadStorageImage();
-    FileSystem fs(copy);
+    copy_.StorageLoaded = false;  // loaded afresh for every check
+    copy_.LoadStorageImage();
+    FileSystem fs(copy_);
     fs.FsMount();
     // While a change is being written the two may differ by that file.
     if (!c_.Fs.FsChangePending() && fs.FsFileCount() != c_.Fs.FsFileCount()) {
@@ -133,6 +134,8 @@ class Soak {
   Controller& c_;
   SoakReport& report_;
   std::mt19937 random_;
+  FlashOf flash_{c_.Storage};
+  StorageImage copy_{flash_};
 };
 
 }  // namespace
