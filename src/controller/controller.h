@@ -198,9 +198,10 @@ class Controller final : private ControllerPanel {
       c_.Control.ReleaseControlReceived(productAddress);
       c_.Devices.ReleaseControlReceived(productAddress);
     }
-    // Whichever stop another controller asks for, this controller's
-    // locomotives stop; power supplies are not driven from here yet.
-    void RemoteStopAll(std::uint8_t) override { c_.Control.StopAllLocomotives(); }
+    // Power supplies are not switched from here yet.
+    void RemoteStopAll(std::uint8_t stopType) override {
+      c_.Control.RemoteStopAll(stopType == kStopPowerOff ? kStopPowerOff : kStopZeroSpeed);
+    }
 
    private:
     Controller& c_;

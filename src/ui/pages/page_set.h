@@ -11,6 +11,8 @@
 #include "ui/pages/general/page_slider_adjust.h"
 #include "ui/pages/general/page_start.h"
 #include "ui/pages/general/page_tools.h"
+#include "ui/pages/products/page_control_locomotive.h"
+#include "ui/pages/products/page_stop_all.h"
 
 namespace zk {
 
@@ -35,6 +37,8 @@ class PageSet {
   PageKeyboardNumeric KeyboardNumeric{context_};
   PageSliderAdjust Slider{context_};
   PageHelp Help{context_};
+  PageControlLocomotive ControlLocomotive{context_};
+  PageStopAll StopAll{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
