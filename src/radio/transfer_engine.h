@@ -232,13 +232,11 @@ class TransferEngine {
     Start,
     StartReply,
     BusyPoll,
-    Chunk,
     ChunkReply,
     FinalBusyPoll,
     AskSize,
     SizeReply,
     CreateFile,
-    AskData,
     DataReply,
     Done,
   };
@@ -250,9 +248,13 @@ class TransferEngine {
     std::uint32_t size = 0;
     std::uint32_t offset = 0;
     std::uint8_t n = 0;
+    // The local file a read made, once it is complete.
+    int createdIndex = -1;
   };
   static constexpr int kMoverDone = 100;
   static constexpr int kMoverFailed = -1;
+  // The read-back differs from the local file; nothing has been ended yet.
+  static constexpr int kMoverMismatch = -2;
 
   bool Begin(TransferStateCode state, std::uint32_t target);
   void Go(TransferStateCode state) { TransferState = state; }
@@ -271,6 +273,7 @@ class TransferEngine {
   void SetStatus(const char* text);
   void SetSearchText(const char* first, const char* second = "", const char* third = "");
 
+  bool StateUsesRadio() const;
   void Step();
   void SendToProgrammingChannel();
   void SendChannelChanged();
@@ -331,7 +334,8 @@ class TransferEngine {
   void SendReadRequest();
   int CheckData();
   bool PictureAcceptable();
-  void AddFoundProduct();
+  void UsePictureNotRecognised();
+  void FinishJob(TransferJobResult result);
 
   std::optional<RadioLink>& radio_;
   FileSystem& fs_;
