@@ -329,7 +329,8 @@ class TransferEngine {
   void StartMover(MoverStep first, int localIndex, std::int16_t remoteId, bool verify);
   int MoverFail(const char* text);
   int MoverProgress() const;
-  void SendBusyPoll();
+  // The first poll of a wait starts the limit on the whole wait.
+  void SendBusyPoll(bool first);
   void SendWriteChunk();
   void SendReadRequest();
   int CheckData();

@@ -12,6 +12,8 @@ namespace zk {
 namespace {
 
 constexpr const char* kBusyTooLong = "ERROR - Rmt. dev. busy too long";
+// However often a busy product answers, it is given this long in all.
+constexpr std::uint32_t kLongestBusyMs = 30'000;
 // A chunk longer than this cannot be a chunk that was asked for.
 constexpr std::size_t kLongestChunk = 133;
 
@@ -36,7 +38,11 @@ int TransferEngine::MoverProgress() const {
   return std::min<int>(99, static_cast<int>(std::uint64_t{mover_.offset} * 100 / mover_.size));
 }
 
-void TransferEngine::SendBusyPoll() {
+void TransferEngine::SendBusyPoll(bool first) {
+  if (first) {
+    timers_[kTransferTimer10].SetPeriod(kLongestBusyMs);
+    timers_[kTransferTimer10].Restart();
+  }
   Send({COMMAND_FILE_IO_CHECK_IF_BUSY}, kBusyTooLong);
   timers_[kTransferTimer900].Restart();
 }
@@ -72,14 +78,15 @@ int TransferEngine::TransferWriteRemoteFile() {
         FailWithNak();
         return kMoverFailed;
       }
-      SendBusyPoll();
+      SendBusyPoll(true);
       mover_.step = MoverStep::BusyPoll;
       break;
     case MoverStep::BusyPoll:
     case MoverStep::FinalBusyPoll:
       if (Reply()) {
         if (!Ack()) {
-          SendBusyPoll();
+          if (timers_[kTransferTimer10].Expired()) return MoverFail(kBusyTooLong);
+          SendBusyPoll(false);
         } else if (mover_.step == MoverStep::FinalBusyPoll) {
           return kMoverDone;
         } else {
@@ -98,7 +105,7 @@ int TransferEngine::TransferWriteRemoteFile() {
       if (mover_.offset < mover_.size) {
         SendWriteChunk();
       } else {
-        SendBusyPoll();
+        SendBusyPoll(true);
         mover_.step = MoverStep::FinalBusyPoll;
       }
       break;

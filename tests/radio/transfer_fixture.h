@@ -56,6 +56,10 @@ class FileProduct final : public SimulatedProduct {
   int busyNaks = 0;
   std::optional<std::uint8_t> programmerNak;
   std::uint16_t deleteWork = 3;
+  // Read replies carry this offset's byte changed (-1: none).
+  long corruptReadAt = -1;
+  // Powers off and on after this many data chunks of a write (0: never).
+  int restartAfterChunks = 0;
 
   bool resetButtonPressed = false;
   std::uint16_t confirmation = TransferEngine::kDefaultPasswordResetConfirmation;
@@ -81,7 +85,14 @@ class FileProduct final : public SimulatedProduct {
     return used;
   }
 
+  // Off the air for good: the rest of a test goes on without it.
+  void SwitchOff() {
+    off_ = true;
+    SetChannel(0);
+  }
+
   void Advance(std::uint64_t now) override {
+    if (off_) return;
     if (pendingChannel_) {
       SetChannel(*pendingChannel_);
       pendingChannel_.reset();
@@ -181,7 +192,8 @@ class FileProduct final : public SimulatedProduct {
         const std::uint32_t offset = GetU32(d, 2);
         const std::uint16_t n = GetU16(d, 6);
         for (std::uint32_t i = offset; i < offset + n && i < bytes.size(); ++i) {
-          out.push_back(bytes[i]);
+          out.push_back(static_cast<std::uint8_t>(
+              bytes[i] ^ (static_cast<long>(i) == corruptReadAt ? 0x10 : 0)));
         }
         return true;
       }
@@ -207,6 +219,10 @@ class FileProduct final : public SimulatedProduct {
           return true;
         }
         writing_->bytes.insert(writing_->bytes.end(), d.begin() + 2, d.begin() + 2 + d[1]);
+        if (++chunks_ == restartAfterChunks) {
+          Restart();
+          return true;
+        }
         if (writing_->bytes.size() >= writingSize_) Commit();
         return true;
       case COMMAND_FILE_IO_DELETE_FILE: {
@@ -310,7 +326,9 @@ class FileProduct final : public SimulatedProduct {
   std::optional<File> writing_;
   std::uint32_t writingSize_ = 0;
   std::uint16_t deleteRemaining_ = 0;
+  int chunks_ = 0;
   bool suppressed_ = false;
+  bool off_ = false;
 };
 
 // A whole controller in a virtual world with file products, its transfer
