@@ -232,6 +232,7 @@ void TransferEngine::TransferAbort(const char* text) {
 void TransferEngine::Send(std::span<const std::uint8_t> buffer, const char* timeoutText) {
   radio_->Engine.RfQueueDirectCommand(TransferTarget, buffer);
   waiting_ = true;
+  channelProbed_ = false;
   timeoutText_ = timeoutText;
   timers_[kTransferTimer4000].Restart();
 }

@@ -270,6 +270,8 @@ class TransferEngine {
   bool WindowOver() const;
   void FailWithNak();
   void SetChannel(std::uint8_t channel);
+  // Moves the interface to where the product went if its answer was lost.
+  void ProbeChannel(std::uint8_t channel);
   void SetStatus(const char* text);
   void SetSearchText(const char* first, const char* second = "", const char* third = "");
 
@@ -348,6 +350,7 @@ class TransferEngine {
   bool replyThisPass_ = false;
   bool waiting_ = false;
   bool directMode_ = false;
+  bool channelProbed_ = false;
   const char* timeoutText_ = nullptr;
   std::array<std::uint8_t, kRfDirectCommandData + 1> transmit_{};
 

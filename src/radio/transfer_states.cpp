@@ -20,6 +20,9 @@ constexpr std::uint32_t kSuppressWindowMs = 100;
 constexpr std::uint32_t kSearchWindowMs = 300;
 constexpr std::uint32_t kSearchPauseMs = 100;
 constexpr std::uint32_t kResetWindowMs = 100;
+// A product moves to the new channel right after its answer; when that
+// answer is lost the product is looked for there after a few retries.
+constexpr std::uint32_t kChannelProbeMs = 1000;
 constexpr std::uint32_t kProgrammerDirectPeriodMs = RfEngine::kDirectPeriodMs + 50;
 
 // Where the information pages land in a product-list record.
@@ -222,8 +225,15 @@ void TransferEngine::SendToProgrammingChannel() {
   }
 }
 
+void TransferEngine::ProbeChannel(std::uint8_t channel) {
+  if (channelProbed_ || !Paused(kChannelProbeMs)) return;
+  channelProbed_ = true;
+  SetChannel(channel);
+}
+
 void TransferEngine::SendChannelChanged() {
-  if (!Reply() || !Ack()) return;
+  if (!Reply()) return ProbeChannel(ProgrammingChannel);
+  if (!Ack()) return;
   SetChannel(ProgrammingChannel);
   Send({COMMAND_FILE_IO_GET_CAPACITY}, kNoResponse);
   Go(TransferStateCode::SendCapacity);
@@ -314,7 +324,8 @@ void TransferEngine::VerifyDeletePause() {
 }
 
 void TransferEngine::SendChannelBack() {
-  if (!Reply() || !Ack()) return;
+  if (!Reply()) return ProbeChannel(ControllerChannel);
+  if (!Ack()) return;
   SetChannel(ControllerChannel);
   TransferFlags |= TRANSFER_STEP_DONE;
   if ((TransferFlags & TRANSFER_VERIFY_MISMATCH) != 0) return TransferAbort(kVerifyFailed);
@@ -570,7 +581,8 @@ void TransferEngine::SearchPictureId() {
 }
 
 void TransferEngine::SearchChannelChanged() {
-  if (!Reply() || !Ack()) return;
+  if (!Reply()) return ProbeChannel(ProgrammingChannel);
+  if (!Ack()) return;
   SetChannel(ProgrammingChannel);
   StartMover(MoverStep::AskSize, -1, RemoteFileId, false);
   Go(TransferStateCode::SearchReadPicture);
@@ -592,7 +604,8 @@ void TransferEngine::SearchReadPicture() {
 }
 
 void TransferEngine::SearchChannelBack() {
-  if (!Reply() || !Ack()) return;
+  if (!Reply()) return ProbeChannel(ControllerChannel);
+  if (!Ack()) return;
   SetChannel(ControllerChannel);
   TransferFlags &= static_cast<std::uint16_t>(~TRANSFER_PROGRAMMING_CHANNEL);
   Go(TransferStateCode::SearchAddProduct);
