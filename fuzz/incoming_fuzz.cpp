@@ -209,9 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configuration.ApplyDefaults();
   std::int32_t systemMode = zk::kModeNormal;
   std::optional<zk::RadioLink> noRadio;
-  zk::SoftTimers timers;
+  zk::SoftTimers idleTimers;
   NoLocalJobs noJobs;
-  zk::TransferEngine transfers{{noRadio, files.fs, timers, systemMode, noJobs}};
+  zk::TransferEngine transfers{{noRadio, files.fs, idleTimers, systemMode, noJobs}};
   std::uint32_t currentPage = zk::kPageMain;
   zk::LoadingNotice loading;
   Requests requests;
