@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kNoResponse = "No Response to RF Signal!";
 constexpr std::uint32_t kReplyPeriodMs = 4000;
+// Ten commands of the normal queue, each sent up to 33 times 50 ms apart,
+// are gone well within this.
+constexpr std::uint32_t kDirectModeWaitMs = 20'000;
 
 }  // namespace
 
@@ -46,7 +49,7 @@ bool TransferEngine::Begin(TransferStateCode state, std::uint32_t target) {
     radio_->Engine.transferReply.arrived = 0;
     directMode_ = radio_->Engine.RfEnterDirectMode() == 1;
   }
-  // Bounds the wait for direct mode as it bounds every reply.
+  // Also bounds the wait for direct mode.
   timers_[kTransferTimer4000].SetPeriod(kReplyPeriodMs);
   timers_[kTransferTimer4000].Restart();
   TransferState = state;
@@ -175,7 +178,7 @@ int TransferEngine::TransferPoll() {
   }
   const bool timedOut = timers_[kTransferTimer4000].Expired();
   if (!directMode_ && StateUsesRadio()) {
-    if (timedOut) TransferAbort(kNoResponse);
+    if (timers_[kTransferTimer4000].count >= kDirectModeWaitMs) TransferAbort(kNoResponse);
     return TransferProgress;
   }
   if (waiting_ && !replyThisPass_ && timedOut) {
