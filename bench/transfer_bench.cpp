@@ -1,7 +1,9 @@
 // A 64 KB file sent to a product over the virtual air, measured in
-// controller time against what the direct mode allows at best: one 64-byte
-// chunk per exchange, an exchange being the command's pass, the answer read
-// two passes later and the next command going out on the pass after.
+// controller time against two limits of the direct mode: what it allows at
+// best (one 64-byte chunk per exchange, an exchange being the command's
+// pass, the answer read two passes later and the next command going out on
+// the pass after), and one chunk per retransmission period of the direct
+// command (150 ms), the pace a chunk keeps when its first answer is lost.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -24,6 +26,7 @@ constexpr std::uint32_t kFileBytes = 64 * 1024;
 constexpr double kPassMs = 391.0 / 156.0;
 constexpr double kPassesPerChunk = 3.0;
 constexpr double kLimitBytesPerSecond = 64.0 * 1000.0 / (kPassesPerChunk * kPassMs);
+constexpr double kPacingBytesPerSecond = 64.0 * 1000.0 / RfEngine::kDirectPeriodMs;
 
 class QuietHost final : public Host {
  public:
@@ -195,7 +198,10 @@ void SendFile(benchmark::State& state) {
   state.counters["write_B_per_s"] = kFileBytes * 1000.0 / (writeMs / done);
   state.counters["whole_B_per_s"] = kFileBytes * 1000.0 / (wholeMs / done);
   state.counters["limit_B_per_s"] = kLimitBytesPerSecond;
+  state.counters["pacing_B_per_s"] = kPacingBytesPerSecond;
   state.counters["write_of_limit"] = kFileBytes * 1000.0 / (writeMs / done) / kLimitBytesPerSecond;
+  state.counters["write_of_pacing"] =
+      kFileBytes * 1000.0 / (writeMs / done) / kPacingBytesPerSecond;
   state.counters["failed"] = failures;
 }
 BENCHMARK(SendFile)->Arg(0)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
