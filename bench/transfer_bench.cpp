@@ -95,6 +95,7 @@ class Receiver final : public SimulatedProduct {
   // The channel follows once the answer is on its way; away from home, a
   // product that hears nothing for two seconds goes back.
   void Advance(std::uint64_t now) override {
+    SimulatedProduct::Advance(now);
     if (channel_ != ControllerChannel && now > lastHeard_ + 2000) channel_ = ControllerChannel;
     SetChannel(channel_);
   }

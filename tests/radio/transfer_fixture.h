@@ -92,6 +92,7 @@ class FileProduct final : public SimulatedProduct {
   }
 
   void Advance(std::uint64_t now) override {
+    SimulatedProduct::Advance(now);
     if (off_) return;
     if (pendingChannel_) {
       SetChannel(*pendingChannel_);
