@@ -59,7 +59,9 @@ class ScriptRunner {
     if (command == "screenshot" || command == "screen") return Picture(command, line, error);
     if (command == "layout-state") return LayoutState(line, error);
     if (command == "layout-set") return LayoutSet(line, error);
-    if (command == "layout-power-cycle") return LayoutPowerCycle(line, error);
+    if (command == "layout-power-cycle" || command == "layout-press-reset") {
+      return LayoutRestart(command, line, error);
+    }
     if (command == "close") {
       if (!line.empty()) return Fail(error, "close takes no arguments");
       simulator_.Stop();
@@ -187,12 +189,18 @@ class ScriptRunner {
     return true;
   }
 
-  bool LayoutPowerCycle(std::string_view line, std::string& error) {
+  // A power cycle, or one with the reset button held, which opens the
+  // product's password-reset window.
+  bool LayoutRestart(std::string_view command, std::string_view line, std::string& error) {
     const std::string_view address = Trim(line);
-    if (address.empty()) return Fail(error, "layout-power-cycle needs an address");
-    SimulatedProduct* product = LayoutProduct("layout-power-cycle", address, error);
+    if (address.empty()) return Fail(error, std::string(command) + " needs an address");
+    SimulatedProduct* product = LayoutProduct(command, address, error);
     if (product == nullptr) return false;
-    product->PowerCycle();
+    if (command == "layout-power-cycle") {
+      product->PowerCycle();
+    } else if (!product->PressReset()) {
+      return Fail(error, std::string(command) + ": that product has no reset button");
+    }
     return true;
   }
 

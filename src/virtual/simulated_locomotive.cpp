@@ -57,7 +57,7 @@ std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) 
 }
 
 SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec.address),
+    : SimulatedProduct(air, spec),
       spec_(spec),
       sound_(ModelHasSound(spec.model)),
       gSeries_(ModelIsGSeries(spec.model)) {
@@ -96,6 +96,15 @@ bool SimulatedLocomotive::Controlled(const ProductCommand& command, ProductReply
       return false;
   }
   return false;
+}
+
+std::string SimulatedLocomotive::CurrentPassword() const {
+  return spec_.password.substr(0, std::min(spec_.password.size(), kMaxPassword));
+}
+
+std::optional<std::uint8_t> SimulatedLocomotive::UpdateRefusal() const {
+  if (speed_ != 0) return kNakBusy;
+  return std::nullopt;
 }
 
 void SimulatedLocomotive::Restart() {

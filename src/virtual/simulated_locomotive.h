@@ -61,9 +61,15 @@ class SimulatedLocomotive : public SimulatedProduct {
   bool SetStatus(std::string_view field, std::int64_t value) override {
     return SetSpecStatus(spec_, field, value, &RefusedSetting);
   }
-  void PowerCycle() override { Restart(); }
 
  protected:
+  void Restarted() override { Restart(); }
+  std::string CurrentName() const override { return spec_.name; }
+  std::string CurrentPassword() const override;
+  void ClearPassword() override { spec_.password.clear(); }
+  // A software update waits for the locomotive to stand still.
+  std::optional<std::uint8_t> UpdateRefusal() const override;
+
   // Every command carried out, after it took effect. A repeat answered from
   // memory is not carried out again and does not come here.
   virtual void Executed(const ProductCommand& /*command*/) {}
