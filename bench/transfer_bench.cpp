@@ -14,6 +14,7 @@
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
 #include "radio/rf_commands.h"
+#include "virtual/product_maintenance.h"
 #include "virtual/simulated_product.h"
 #include "virtual/virtual_world.h"
 
@@ -110,11 +111,21 @@ class Receiver final : public SimulatedProduct {
   std::uint64_t lastHeard_ = 0;
 };
 
+ProductDescription Locomotive() {
+  ProductDescription spec;
+  spec.kind = PRODUCT_LOCOMOTIVE;
+  spec.model = "VD-3S";
+  spec.address = kProduct;
+  spec.name = "Big Boy";
+  return spec;
+}
+
 struct Bench {
-  explicit Bench(unsigned lossPercent)
+  Bench(unsigned lossPercent, bool layoutProduct)
       : folder(std::filesystem::temp_directory_path() / "zk-bench-transfer"),
         disk(Paths{folder}, ProgramResourceFolder(ProgramFolder())),
-        receiver(world.AddProduct<Receiver>()) {
+        receiver(layoutProduct ? nullptr : &world.AddProduct<Receiver>()),
+        locomotive(layoutProduct ? &world.AddProduct(Locomotive()) : nullptr) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     node = world.AddController({host, guard, storage, disk}, kController);
@@ -142,6 +153,12 @@ struct Bench {
   ~Bench() { std::filesystem::remove_all(folder); }
 
   TransferEngine& T() { return node->Controller.Transfers; }
+  bool Received() const {
+    if (receiver != nullptr) return receiver->file_ == sent;
+    const ProductFileStore& files = locomotive->Maintenance()->Files();
+    const int id = files.Find("Big Sound");
+    return id >= 0 && files.At(static_cast<std::size_t>(id))->bytes == sent;
+  }
   bool Running() { return T().TransferRunning(); }
   template <class Starter>
   void Run(Starter starter) {
@@ -156,14 +173,17 @@ struct Bench {
   NoStorageFile storage;
   LinuxDiskFiles disk;
   VirtualWorld world;
-  Receiver& receiver;
+  Receiver* receiver;
+  SimulatedProduct* locomotive;
   WorldController* node = nullptr;
   int local = -1;
   std::vector<std::uint8_t> sent;
 };
 
+// range(0): loss in percent; range(1): 1 for a layout locomotive, which
+// also spends time erasing and committing its flash.
 void SendFile(benchmark::State& state) {
-  Bench bench(static_cast<unsigned>(state.range(0)));
+  Bench bench(static_cast<unsigned>(state.range(0)), state.range(1) != 0);
   if (bench.local < 0) {
     state.SkipWithError("the file could not be stored");
     return;
@@ -182,7 +202,7 @@ void SendFile(benchmark::State& state) {
         written = bench.world.Now();
       }
     }
-    if ((bench.T().TransferFlags & TRANSFER_FAILED) != 0 || bench.receiver.file_ != bench.sent) {
+    if ((bench.T().TransferFlags & TRANSFER_FAILED) != 0 || !bench.Received()) {
       ++failures;
       continue;
     }
@@ -205,7 +225,8 @@ void SendFile(benchmark::State& state) {
       kFileBytes * 1000.0 / (writeMs / done) / kPacingBytesPerSecond;
   state.counters["failed"] = failures;
 }
-BENCHMARK(SendFile)->Arg(0)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SendFile)->Args({0, 0})->Args({20, 0})->Args({0, 1})->Args({20, 1})->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zk
