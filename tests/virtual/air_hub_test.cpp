@@ -11,8 +11,8 @@
 #include "core/bytes.h"
 #include "radio/di1_reports.h"
 #include "radio/rf_commands.h"
+#include "support/fake_datagrams.h"
 #include "virtual/air_client.h"
-#include "virtual/fake_datagrams.h"
 
 namespace zk::test {
 namespace {
