@@ -54,8 +54,10 @@ std::size_t AirHub::Clients() const {
 void AirHub::Receive(int waitMs) {
   std::array<std::uint8_t, AirDatagram::kMaxSize + 1> buffer;
   DatagramPeer from;
-  for (int wait = waitMs;; wait = 0) {
+  int wait = waitMs;
+  for (std::size_t n = 0; n < kMostPerReceive; ++n) {
     const std::optional<std::size_t> length = socket_.Receive(buffer, from, wait);
+    wait = 0;
     if (!length) return;
     const std::optional<AirDatagram> datagram =
         *length <= AirDatagram::kMaxSize && from.OnThisMachine()

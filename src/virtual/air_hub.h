@@ -23,6 +23,7 @@ class AirHub {
   // A DI-1 that has said nothing for this long is taken off the air; one
   // that speaks again is put back with the identity it had.
   static constexpr std::uint64_t kSilenceMs = 10'000;
+  static constexpr std::size_t kMostPerReceive = 256;
 
   // The first DI-1 to attach gets the layout's DI-1 address as its
   // identity, so the layout's range pairs apply to it; later ones the next
@@ -32,9 +33,10 @@ class AirHub {
   AirHub(const AirHub&) = delete;
   AirHub& operator=(const AirHub&) = delete;
 
-  // Takes in every datagram that has come, waiting up to `waitMs` for the
-  // first. Anything not from this machine, or not a whole datagram, is
-  // dropped.
+  // Takes in the datagrams that have come, waiting up to `waitMs` for the
+  // first; at most `kMostPerReceive`, so that a flood cannot stop the
+  // layout's time. Anything not from this machine, or not a whole datagram,
+  // is dropped.
   void Receive(int waitMs);
   // Moves the layout on to `ms` since its start, a main-loop pass's time at
   // a step.

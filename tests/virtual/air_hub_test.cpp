@@ -216,6 +216,14 @@ TEST_F(AirHubTest, BadDatagramsAreDroppedAndTheHubGoesOn) {
   EXPECT_EQ(hub_.Dropped(), bad.size());
   EXPECT_EQ(hub_.Clients(), 1u);
 
+  // A flood is taken in parts, so the layout's time goes on between them.
+  for (std::size_t i = 0; i < AirHub::kMostPerReceive + 10; ++i) {
+    network_.Put({DatagramPeer::kLoopback, 6009}, kHubPort, {'Z'});
+  }
+  hub_.Receive(0);
+  EXPECT_EQ(network_.Waiting(kHubPort), 10u);
+  hub_.Receive(0);
+
   network_.afterSend = [this] { hub_.Receive(0); };
   a->Send(kLocomotive, 4, {COMMAND_PING});
   Run(10);
