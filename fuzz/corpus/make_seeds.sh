@@ -6,8 +6,8 @@
 set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 cd "$(dirname "$0")"
-rm -rf file_system layout radio transfer
-mkdir -p file_system layout radio transfer
+rm -rf file_system layout radio transfer air_hub air_client
+mkdir -p file_system layout radio transfer air_hub air_client
 
 # Bytes from hex pairs, e.g. bytes 00 ff 3a.
 bytes() { printf '%b' "$(printf '\\x%s' "$@")"; }
@@ -43,7 +43,8 @@ after_header() {
 for name in "KE PageHelp" "KE PageSoftwareUpdate1"; do
   { bytes 00; after_header "$BUILD/bin/resources/$name.rsc"; } >"layout/$(echo "$name" | tr ' ' _)"
 done
-{ bytes 01; { after_header "$BUILD/bin/resources/RPT.img" || true; } | head -c 2048; } >layout/picture_head
+# Only the picture's start; the cut must not fail the script through pipefail.
+{ bytes 01; head -c 2048 < <(after_header "$BUILD/bin/resources/RPT.img"); } >layout/picture_head
 
 # radio: the first byte picks the virtual DI-1 (odd) or the RF engine (even).
 # DI-1 reports: a length byte, the report type, its payload, then three bytes
@@ -89,3 +90,33 @@ text() { local t=$1 n=$2 i; for ((i = 0; i < n; ++i)); do
   bytes 87; bytes 3f; } >transfer/password_reset
 { bytes 89 00; bytes 3f; bytes 89 01; bytes 3f; bytes 8a 00; bytes 3f; bytes 8b; bytes 3f
   } >transfer/local_jobs
+
+# Air datagrams: [Z A 1 kind] then an attach [address 4][channel], a welcome
+# [identity 4], a packet [channel][source 4][destination 4][sequence][length]
+# [payload], or a detach.
+attach() { bytes 5a 41 01 01 "$@"; }
+welcome() { bytes 5a 41 01 02 "$@"; }
+packet() { bytes 5a 41 01 03 "$@"; }
+detach() { bytes 5a 41 01 04; }
+
+# air_hub: records of [sender][length][datagram][ms to move on]; the sender's
+# low bits pick a port, its top bit another machine.
+{ bytes 00 09; attach 00 00 00 00 0b; bytes 05
+  bytes 00 10; packet 0b 01 00 d1 00 01 00 ab 00 07 01 03; bytes 10
+  bytes 01 09; attach 00 00 00 00 0b; bytes 05
+  bytes 01 11; packet 0b 02 00 d1 00 ff ff ff ff 08 02 26 00; bytes 20
+  bytes 00 04; detach; bytes 3f; } >air_hub/two_dis
+{ bytes 00 09; attach 01 00 d1 00 0b; bytes 01
+  bytes 00 1b; packet 0b 01 00 d1 00 01 00 ee 00 09 0c 10 00 02 00 ab 00 03 00 00 00 00; bytes 30
+  bytes 80 09; attach 00 00 00 00 0b; bytes 01
+  bytes 00 0a; bytes 5a 41 01 03 0b 01 00 d1 00 01; bytes 02; } >air_hub/repeater_and_noise
+
+# air_client: records of [sender][length][datagram][choice], an odd choice
+# followed by the 64 bytes of a report the controller writes; sender 0 is the
+# hub's port.
+{ bytes 00 08; welcome 01 00 d1 00; bytes 01 03 01 00 d1 00; repeat 00 59
+  bytes 00 08; welcome 01 00 d1 00; bytes 01 02 0b; repeat 00 62
+  bytes 00 12; packet 0b 01 00 ab 00 01 00 d1 00 05 03 01 03 00; bytes 00
+  bytes 01 12; packet 0b 01 00 ab 00 01 00 d1 00 06 03 01 03 00; bytes 00
+  bytes 00 08; welcome 01 00 d1 00; bytes 01 05 02 01 00 ab 00 09 03 00; repeat 00 55; } \
+  >air_client/welcome_then_packets
