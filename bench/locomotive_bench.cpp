@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "controller/controller.h"
+#include "core/bytes.h"
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
+#include "products/button_definitions.h"
 #include "radio/rf_commands.h"
 #include "virtual/simulated_locomotive.h"
 #include "virtual/virtual_world.h"
@@ -91,11 +93,33 @@ struct Layout {
     LocomotiveSlot* slot = c->Control.LocomotiveSlotAdd(record);
     if (slot == nullptr) return false;
     c->Control.PickLocomotive(*slot);
+    // Control is taken once the knob drives the locomotive.
     for (int pass = 0; pass < 4000; ++pass) {
       world.Step();
-      if ((slot->SlotStatus & kSlotControlTaken) != 0) {
+      if (c->KnobTarget == &slot->Speed) {
         world.RunMs(60);
         return true;
+      }
+    }
+    return false;
+  }
+  // The record the pages show of a locomotive: its name and picture.
+  bool List(std::uint32_t address, const char* name) {
+    ProductRecord record;
+    record.Address = address;
+    record.Kind = PRODUCT_LOCOMOTIVE;
+    CopyText(record.Model, "VD-3S");
+    CopyText(record.Name, name);
+    CopyText(record.PictureName, "KE Loco");
+    for (int pass = 0; pass < 100000; ++pass) {
+      switch (c->Products.ProductListAppendStep(record)) {
+        case ProductListStepResult::Running:
+          c->Fs.FsService();
+          break;
+        case ProductListStepResult::Done:
+          return true;
+        case ProductListStepResult::Failed:
+          return false;
       }
     }
     return false;
@@ -182,6 +206,50 @@ void BM_KnobBurstToTrack(benchmark::State& state) {
   Report(state, commands, "commands");
 }
 BENCHMARK(BM_KnobBurstToTrack)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The whole control page of a driven locomotive as it appears: load, draw
+// (frame, picture, name) and the first poll (function buttons, direction,
+// link, speed, status). CPU time on this machine.
+void BM_FullDrawOfControlPage(benchmark::State& state) {
+  Layout layout(0);
+  if (!layout.ready || !layout.List(kFirstLocomotive, "Southern Pacific Daylight 4449X")) {
+    state.SkipWithError("no product list: resources missing?");
+    return;
+  }
+  ProductDescription spec;
+  spec.kind = SimulatedLocomotive::kKind;
+  spec.address = kFirstLocomotive;
+  spec.model = "VD-3S";
+  layout.world.AddProduct<CountingLocomotive>(spec);
+  if (!layout.Take(kFirstLocomotive)) {
+    state.SkipWithError("no control of the locomotive");
+    return;
+  }
+  layout.c->Control.ButtonDefinitions = DefaultButtonDefinitions();
+  Page& page = layout.c->AllPages.ControlLocomotive;
+  for (auto _ : state) {
+    page.PageLoad();
+    page.PageDraw();
+    page.PagePoll();
+  }
+}
+BENCHMARK(BM_FullDrawOfControlPage)->Unit(benchmark::kMicrosecond);
+
+// The stop all page: load and draw.
+void BM_FullDrawOfStopAllPage(benchmark::State& state) {
+  Layout layout(0);
+  if (!layout.ready) {
+    state.SkipWithError("resources missing?");
+    return;
+  }
+  Page& page = layout.c->AllPages.StopAll;
+  for (auto _ : state) {
+    page.PageLoad();
+    page.PageDraw();
+    page.PagePoll();
+  }
+}
+BENCHMARK(BM_FullDrawOfStopAllPage)->Unit(benchmark::kMicrosecond);
 
 // One pass of the world with ten locomotives under control and nothing
 // happening but their PINGs: the controller's pass, the air and the ten

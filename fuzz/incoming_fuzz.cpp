@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "radio/radio_link.h"
 #include "radio/radio_packet_log.h"
 #include "radio/rf_commands.h"
+#include "radio/transfer_engine.h"
 #include "storage/file_system.h"
 #include "storage/storage_file.h"
 
@@ -177,6 +179,25 @@ void CheckFileAnswer(const zk::RfReceivedPacket& request, const zk::RfPendingRes
 
 }  // namespace
 
+// The transfer engine stays idle; it has no product list behind it.
+class NoLocalJobs final : public zk::TransferLocalJobs {
+ public:
+  int ProductCount() const override { return -1; }
+  std::uint32_t ProductAddressAt(int) const override { return 0; }
+  bool ProductListed(std::uint32_t) const override { return false; }
+  zk::TransferJobResult AppendProductStep(
+      std::span<const std::uint8_t, zk::kTransferRecordBytes>) override {
+    return zk::TransferJobResult::Failed;
+  }
+  zk::TransferJobResult RemoveProductStep(std::uint32_t) override {
+    return zk::TransferJobResult::Failed;
+  }
+  zk::TransferJobResult RemoveUserButtonsStep(std::uint32_t) override {
+    return zk::TransferJobResult::Failed;
+  }
+  zk::TransferJobResult StoreUserButtonsStep() override { return zk::TransferJobResult::Failed; }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Files files;
   Bytes bytes(std::span(data, size));
@@ -186,8 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zk::CopyText(std::span(reinterpret_cast<char*>(&own.record[101]), 13), kPassword);
   zk::ControllerConfiguration configuration;
   configuration.ApplyDefaults();
-  zk::TransferEngine transfers;
   std::int32_t systemMode = zk::kModeNormal;
+  std::optional<zk::RadioLink> noRadio;
+  zk::SoftTimers idleTimers;
+  NoLocalJobs noJobs;
+  zk::TransferEngine transfers{{noRadio, files.fs, idleTimers, systemMode, noJobs}};
   std::uint32_t currentPage = zk::kPageMain;
   zk::LoadingNotice loading;
   Requests requests;

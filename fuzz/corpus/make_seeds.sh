@@ -6,8 +6,8 @@
 set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 cd "$(dirname "$0")"
-rm -rf file_system layout radio
-mkdir -p file_system layout radio
+rm -rf file_system layout radio transfer air_hub air_client
+mkdir -p file_system layout radio transfer air_hub air_client
 
 # Bytes from hex pairs, e.g. bytes 00 ff 3a.
 bytes() { printf '%b' "$(printf '\\x%s' "$@")"; }
@@ -43,7 +43,8 @@ after_header() {
 for name in "KE PageHelp" "KE PageSoftwareUpdate1"; do
   { bytes 00; after_header "$BUILD/bin/resources/$name.rsc"; } >"layout/$(echo "$name" | tr ' ' _)"
 done
-{ bytes 01; after_header "$BUILD/bin/resources/RPT.img" | head -c 2048; } >layout/picture_head
+# Only the picture's start; the cut must not fail the script through pipefail.
+{ bytes 01; head -c 2048 < <(after_header "$BUILD/bin/resources/RPT.img"); } >layout/picture_head
 
 # radio: the first byte picks the virtual DI-1 (odd) or the RF engine (even).
 # DI-1 reports: a length byte, the report type, its payload, then three bytes
@@ -60,3 +61,62 @@ report() {  # type payload...
 # RF engine: queued commands and a ping, against reports of zeros from the device.
 { bytes 00 00 01 02 00 00 03 00 01 01; repeat 00 130; bytes 01 02; repeat 00 260; } >radio/engine_queue
 { bytes 00 03 00; repeat 00 130; bytes 04 05 00 01 00 00; repeat 00 130; } >radio/engine_direct
+
+# transfer: 8x starts operation x (0 send, 1 take control, 4 list, 5 run the
+# programmer, 6 search, 7 reset query, 9 append), 00..3f runs that many
+# passes + 1, 41 and 40 deliver an ACK or a NAK: a length byte, then the data.
+ack() { bytes 41 "$(printf %02x $#)" "$@"; }
+nak() { bytes 40 01 "$1"; }
+pause() { bytes 3f 3f 3f 3f; }  # a little over 500 ms
+text() { local t=$1 n=$2 i; for ((i = 0; i < n; ++i)); do
+  if ((i < ${#t})); then printf '%02x ' "'${t:i:1}"; else printf '00 '; fi; done; }
+# F2 is 715 bytes: a 15-byte header and 700 zeros, so 12 chunks.
+{ bytes 80 02 02; ack; bytes 02; ack 00 00 01 00 00 00 01 00; bytes 02; ack; bytes 02; ack
+  for ((i = 0; i < 12; ++i)); do bytes 02; ack; done
+  bytes 02; ack; pause; ack 00 00; bytes 02; ack cb 02 00 00; bytes 02
+  ack 02 46 32 00 00 53 6f 75 6e 64 00 31 00 00 03 $(repeat 00 49 | xxd -p -c1 | tr '\n' ' ')
+  bytes 3f; } >transfer/send_file
+{ bytes 81; ack 01 00 ab 00 07; bytes 02; ack 00 00; bytes 83; ack; bytes 02; } >transfer/take_control
+{ bytes 81; nak 0c; bytes 81; nak 07; bytes 81; nak 0a; pause; } >transfer/take_control_refused
+{ bytes 84 00; bytes 02; ack 00 00 01 00 00 00 01 00; bytes 02; ack 03 00; bytes 02; ack 41 00
+  bytes 02; ack 42 00; bytes 02; ack 43 00; bytes 02; } >transfer/list_files
+{ bytes 85; nak 04; bytes 85; nak 00; bytes 85; ack; } >transfer/programmer
+{ bytes 86 02; bytes 02; ack; bytes 3f; ack 02 00 ab 00; bytes 3f 02
+  ack 02 00 ab 00 01 $(text VD-3S 32) $(text Engine 32); bytes 02
+  ack $(text PIC 32) $(text "" 13) 01; bytes 02; ack 00 00; bytes 02; ack; bytes 02
+  ack 20 00 00 00; bytes 02; ack 02 50 49 43 00 00 50 69 63 74 75 72 65 00 31 2e 30 00 00 03 \
+    $(repeat 00 12 | xxd -p -c1 | tr '\n' ' '); bytes 02; ack; bytes 3f; } >transfer/search
+{ bytes 87; ack 02 00 ab 00 $(text VD-3S 32) $(text Engine 32); bytes 88; ack; bytes 02
+  bytes 87; bytes 3f; } >transfer/password_reset
+{ bytes 89 00; bytes 3f; bytes 89 01; bytes 3f; bytes 8a 00; bytes 3f; bytes 8b; bytes 3f
+  } >transfer/local_jobs
+
+# Air datagrams: [Z A 1 kind] then an attach [address 4][channel], a welcome
+# [identity 4], a packet [channel][source 4][destination 4][sequence][length]
+# [payload], or a detach.
+attach() { bytes 5a 41 01 01 "$@"; }
+welcome() { bytes 5a 41 01 02 "$@"; }
+packet() { bytes 5a 41 01 03 "$@"; }
+detach() { bytes 5a 41 01 04; }
+
+# air_hub: records of [sender][length][datagram][ms to move on]; the sender's
+# low bits pick a port, its top bit another machine.
+{ bytes 00 09; attach 00 00 00 00 0b; bytes 05
+  bytes 00 10; packet 0b 01 00 d1 00 01 00 ab 00 07 01 03; bytes 10
+  bytes 01 09; attach 00 00 00 00 0b; bytes 05
+  bytes 01 11; packet 0b 02 00 d1 00 ff ff ff ff 08 02 26 00; bytes 20
+  bytes 00 04; detach; bytes 3f; } >air_hub/two_dis
+{ bytes 00 09; attach 01 00 d1 00 0b; bytes 01
+  bytes 00 1b; packet 0b 01 00 d1 00 01 00 ee 00 09 0c 10 00 02 00 ab 00 03 00 00 00 00; bytes 30
+  bytes 80 09; attach 00 00 00 00 0b; bytes 01
+  bytes 00 0a; bytes 5a 41 01 03 0b 01 00 d1 00 01; bytes 02; } >air_hub/repeater_and_noise
+
+# air_client: records of [sender][length][datagram][choice], an odd choice
+# followed by the 64 bytes of a report the controller writes; sender 0 is the
+# hub's port.
+{ bytes 00 08; welcome 01 00 d1 00; bytes 01 03 01 00 d1 00; repeat 00 59
+  bytes 00 08; welcome 01 00 d1 00; bytes 01 02 0b; repeat 00 62
+  bytes 00 12; packet 0b 01 00 ab 00 01 00 d1 00 05 03 01 03 00; bytes 00
+  bytes 01 12; packet 0b 01 00 ab 00 01 00 d1 00 06 03 01 03 00; bytes 00
+  bytes 00 08; welcome 01 00 d1 00; bytes 01 05 02 01 00 ab 00 09 03 00; repeat 00 55; } \
+  >air_client/welcome_then_packets

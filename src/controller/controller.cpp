@@ -309,6 +309,7 @@ void Controller::RadioNormalStep() {
 
 void Controller::RadioOperationStep() {
   if (Radio) Radio->Engine.RfEnginePoll();
+  Transfers.TransferPoll();
 }
 
 // A broken command table stops the radio for the rest of the run; the
@@ -328,6 +329,41 @@ void Controller::AddressSide::ControllerAddressChanged(std::uint32_t address) {
 
 void Controller::ProductSide::RebuildRepeaterRoutes(const RepeaterAddresses& repeaters) {
   if (c_.Radio) c_.Radio->Engine.RfBuildRouteTable(repeaters);
+}
+
+int Controller::TransferJobs::ProductCount() const {
+  if (c_.Fs.FsFindFile(ProductList::kFileName) < 0) return -1;
+  return c_.Products.ProductListCount();
+}
+
+std::uint32_t Controller::TransferJobs::ProductAddressAt(int index) const {
+  ProductRecord record;
+  return c_.Products.ProductListReadRecord(index, record) ? record.Address : 0;
+}
+
+namespace {
+
+TransferJobResult JobResult(ProductListStepResult result) {
+  switch (result) {
+    case ProductListStepResult::Running:
+      return TransferJobResult::Running;
+    case ProductListStepResult::Done:
+      return TransferJobResult::Done;
+    case ProductListStepResult::Failed:
+      return TransferJobResult::Failed;
+  }
+  return TransferJobResult::Failed;
+}
+
+}  // namespace
+
+TransferJobResult Controller::TransferJobs::AppendProductStep(
+    std::span<const std::uint8_t, kTransferRecordBytes> record) {
+  return JobResult(c_.Products.ProductListAppendStep(ProductRecord::FromBytes(record)));
+}
+
+TransferJobResult Controller::TransferJobs::RemoveProductStep(std::uint32_t address) {
+  return JobResult(c_.Products.ProductListRemoveStep(address));
 }
 
 }  // namespace zk

@@ -122,7 +122,11 @@ class Controller final : private ControllerPanel {
   ProductControl Control;
   ProductSelection Selection;
   DeviceRecords Devices;
-  TransferEngine Transfers;
+  TransferEngine Transfers{{.radio = Radio,
+                            .fs = Fs,
+                            .timers = Timers,
+                            .systemMode = SystemMode,
+                            .jobs = transferJobs_}};
   // Where reply handlers (by target kind) and incoming commands register.
   RadioDispatch RadioHandlers{addressSide_};
   // The DI-1 interface and the RF command engine, on the main loop's radio
@@ -190,6 +194,29 @@ class Controller final : private ControllerPanel {
     Controller& c_;
   };
 
+  // The product-list jobs the transfer engine runs between its transfers.
+  class TransferJobs final : public TransferLocalJobs {
+   public:
+    explicit TransferJobs(Controller& c) : c_(c) {}
+    int ProductCount() const override;
+    std::uint32_t ProductAddressAt(int index) const override;
+    bool ProductListed(std::uint32_t address) const override {
+      return c_.Products.ProductListContains(address);
+    }
+    TransferJobResult AppendProductStep(
+        std::span<const std::uint8_t, kTransferRecordBytes> record) override;
+    TransferJobResult RemoveProductStep(std::uint32_t address) override;
+    // The locomotive button records are not kept in a file of their own yet,
+    // so there is no record to add, replace or remove.
+    TransferJobResult RemoveUserButtonsStep(std::uint32_t) override {
+      return TransferJobResult::Done;
+    }
+    TransferJobResult StoreUserButtonsStep() override { return TransferJobResult::Done; }
+
+   private:
+    Controller& c_;
+  };
+
   // What other controllers ask of the products this one drives.
   class RemoteSide final : public RemoteControlRequests {
    public:
@@ -198,9 +225,10 @@ class Controller final : private ControllerPanel {
       c_.Control.ReleaseControlReceived(productAddress);
       c_.Devices.ReleaseControlReceived(productAddress);
     }
-    // Whichever stop another controller asks for, this controller's
-    // locomotives stop; power supplies are not driven from here yet.
-    void RemoteStopAll(std::uint8_t) override { c_.Control.StopAllLocomotives(); }
+    // Power supplies are not switched from here yet.
+    void RemoteStopAll(std::uint8_t stopType) override {
+      c_.Control.RemoteStopAll(stopType == kStopPowerOff ? kStopPowerOff : kStopZeroSpeed);
+    }
 
    private:
     Controller& c_;
@@ -224,6 +252,7 @@ class Controller final : private ControllerPanel {
   AddressSide addressSide_{*this};
   ProductSide productSide_{*this};
   RemoteSide remoteSide_{*this};
+  TransferJobs transferJobs_{*this};
   BacklightSlider backlight_{Configuration};
   BusyHold updateBusy_;
   // The question the parts below the pages asked last.

@@ -60,6 +60,9 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
     case COMMAND_GET_DATA:
       if (ack) GetDataReply(data);
       break;
+    case COMMAND_GET_CONFIGURATION:
+      if (ack) GetConfigurationReply(slot, data);
+      break;
     default:
       break;
   }
@@ -203,6 +206,16 @@ void ProductControl::DccStationNotResponding() {
   for (LocomotiveSlot& slot : LocomotiveSlots) {
     if (slot.InUse != 0 && slot.IsDcc()) slot.Responding = 0;
   }
+}
+
+// Only answers about the selected locomotive fill its records.
+void ProductControl::GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data) {
+  if (!IsSelected(slot)) return;
+  zk::LocomotiveEvents events{LocomotiveEvents};
+  const int item = StoreLocomotiveConfiguration(data.From(0).first(data.size()),
+                                                LocomotiveConfiguration, ButtonDefinitions, events);
+  LocomotiveEvents = events.bits;
+  if (item == kLocoConfigButton) slot.SlotStatus |= kSlotButtonArrived;
 }
 
 void ProductControl::GetDataReply(const ReplyData& data) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/bytes.h"
 #include "radio/rf_command_set.h"
@@ -258,6 +259,25 @@ void ProductControl::SendUserLoad(LocomotiveSlot& slot) {
   Queue(slot, COMMAND_SET_DATA, data.Bytes(), true, true, kKeyUserLoad);
 }
 
+bool ProductControl::ReadButtonDefinition(int n) {
+  if (SelectedLocomotive == nullptr) return true;
+  // The reads wait while half the queue is in use: speed, direction and
+  // function commands sent meanwhile must always find room.
+  if (radio_ && radio_->Engine.NumberOfActiveCommands() >= MAXIMUM_NUMBER_OF_RF_COMMANDS / 2) {
+    return false;
+  }
+  RfCommandData data = ItemRead(kLocoConfigButton);
+  data.U8(static_cast<std::uint8_t>(n));
+  Queue(*SelectedLocomotive, COMMAND_GET_CONFIGURATION, data.Bytes(), false, false, 0);
+  return true;
+}
+
+void ProductControl::ReadLocomotiveOptions() {
+  if (SelectedLocomotive == nullptr) return;
+  Queue(*SelectedLocomotive, COMMAND_GET_CONFIGURATION, ItemRead(kLocoConfigOptions).Bytes(), true,
+        true, kLocoConfigOptions);
+}
+
 void ProductControl::SendFullState(LocomotiveSlot& slot) {
   if (slot.IsDcc()) {
     const RfCommandData data = DccStateData(DccAddress(slot), slot.ControlHandle, slot.Speed,
@@ -329,7 +349,7 @@ void ProductControl::ProductControlStep() {
     timers_[kProductTimer].Restart();
     IdleReleaseTick();
   }
-  if (stopAll_) StopAllStep();
+  if (stopAllStep_ != STOPALL_IDLE) StopAllStep();
 }
 
 LocomotiveSlot* ProductControl::KnobSlot() const {
@@ -406,24 +426,79 @@ void ProductControl::ReleaseAll() {
   knobTarget_ = nullptr;
 }
 
-void ProductControl::StopAllLocomotives() {
+void ProductControl::StopAll(StopAllType type, std::uint8_t* busy) {
+  stopAllType_ = type;
+  stopAllRemote_ = false;
+  stopAllBusy_ = busy;
+  StopAllStart();
+  stopAllStep_ = type == kStopZeroSpeed ? STOPALL_LOCOMOTIVES : STOPALL_CONTROLLERS;
+}
+
+void ProductControl::RemoteStopAll(StopAllType type) {
+  stopAllType_ = type;
+  stopAllRemote_ = true;
+  StopAllStart();
+  if (type == kStopZeroSpeed) {
+    Message("Received Remote Stop All - Type: Zero Speed!", kPageMain);
+    stopAllStep_ = STOPALL_LOCOMOTIVES;
+    return;
+  }
+  Message("Received Remote Stop All - Type: Power Off!", kPageMain);
+  RemotePowerOff();
+  stopAllStep_ = STOPALL_DONE;
+}
+
+void ProductControl::StopAllStart() {
+  stopNext_ = 0;
+  stopRecordNext_ = 0;
+  stopRecordCount_ = products_.ProductListCount();
   for (LocomotiveSlot& slot : LocomotiveSlots) {
     if (slot.PingRegistered != 0) slot.Speed = 0;
   }
   if (knobTarget_ != nullptr) *knobTarget_ = 0;
   knobValue_ = 0;
-  stopAll_ = true;
-  stopNext_ = 0;
 }
 
-// Two stops per pass at most, leaving the queue room for other commands.
+// With the track switched off there is nothing left to drive: the selected
+// locomotive is let go, and every radio locomotive loses its PING.
+void ProductControl::RemotePowerOff() {
+  if (LocomotiveSlot* selected = SelectedLocomotive) {
+    SelectedLocomotive = nullptr;
+    knobTarget_ = nullptr;
+    ReleaseLink(selected, true);
+    LocomotiveEvents &= static_cast<std::uint16_t>(~kEventControlTakenAway);
+    ControlSequence = CONTROL_START;
+  }
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.PingRegistered == 0 || slot.IsDcc()) continue;
+    RemovePing(slot);
+    if (LinkSize(slot) == 0) LocomotiveSlotFree(slot.SlotAddress);
+  }
+}
+
+// One pass of the stop; each step that finishes hands on to the next at once.
 void ProductControl::StopAllStep() {
-  constexpr int kRoomKept = 2;
+  if (stopAllStep_ == STOPALL_LOCOMOTIVES && StopLocomotivesStep()) {
+    stopAllStep_ = stopAllRemote_ ? STOPALL_DONE : STOPALL_CONTROLLERS;
+  }
+  if (stopAllStep_ == STOPALL_CONTROLLERS && StopControllersStep()) stopAllStep_ = STOPALL_DONE;
+  if (stopAllStep_ != STOPALL_DONE) return;
+  if (stopAllBusy_ != nullptr) *std::exchange(stopAllBusy_, nullptr) = 0;
+  stopAllStep_ = STOPALL_IDLE;
+}
+
+namespace {
+// Stops go out two per pass, leaving the queue room for other commands.
+constexpr int kStopsPerPass = 2;
+constexpr int kQueueRoomKept = 2;
+}  // namespace
+
+bool ProductControl::StopLocomotivesStep() {
   int sent = 0;
-  while (stopNext_ < LocomotiveSlots.size() && sent < 2) {
+  while (stopNext_ < LocomotiveSlots.size() && sent < kStopsPerPass) {
     if (radio_ &&
-        MAXIMUM_NUMBER_OF_RF_COMMANDS - radio_->Engine.NumberOfActiveCommands() <= kRoomKept) {
-      return;
+        MAXIMUM_NUMBER_OF_RF_COMMANDS - radio_->Engine.NumberOfActiveCommands() <= kQueueRoomKept) {
+      return false;
     }
     LocomotiveSlot& slot = LocomotiveSlots[stopNext_++];
     if (slot.PingRegistered == 0) continue;
@@ -431,10 +506,30 @@ void ProductControl::StopAllStep() {
     SendStop(slot);
     ++sent;
   }
-  if (stopNext_ < LocomotiveSlots.size()) return;
+  if (stopNext_ < LocomotiveSlots.size()) return false;
   if (knobTarget_ != nullptr) *knobTarget_ = 0;
   knobValue_ = 0;
-  stopAll_ = false;
+  return true;
+}
+
+bool ProductControl::StopControllersStep() {
+  int sent = 0;
+  while (stopRecordNext_ < stopRecordCount_ && sent < kStopsPerPass) {
+    if (radio_ &&
+        MAXIMUM_NUMBER_OF_RF_COMMANDS - radio_->Engine.NumberOfActiveCommands() <= kQueueRoomKept) {
+      return false;
+    }
+    ProductRecord record;
+    if (!products_.ProductListReadRecord(stopRecordNext_++, record)) continue;
+    if (record.Kind != PRODUCT_CONTROLLER) continue;
+    const std::array<std::uint8_t, 1> data{stopAllType_};
+    if (radio_) {
+      radio_->Engine.RfQueueCommand(record.Address, COMMAND_STOP_ALL, data, false, false, 0,
+                                    kRfHandController, 0, 0, 0);
+    }
+    ++sent;
+  }
+  return stopRecordNext_ >= stopRecordCount_;
 }
 
 void ProductControl::ReleaseControlReceived(ProductAddress address) {

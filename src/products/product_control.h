@@ -9,7 +9,9 @@
 
 #include "core/controller_panel.h"
 #include "core/soft_timers.h"
+#include "products/button_definitions.h"
 #include "products/product_list.h"
+#include "radio/locomotive_replies.h"
 #include "radio/radio_link.h"
 #include "radio/reply_router.h"
 
@@ -25,6 +27,7 @@ inline constexpr std::size_t kMaxLinkMembers = 9;
 inline constexpr std::uint16_t kSlotBusy = 0x0002;
 inline constexpr std::uint16_t kSlotBadPassword = 0x0004;
 inline constexpr std::uint16_t kSlotBadLink = 0x0008;
+inline constexpr std::uint16_t kSlotButtonArrived = 0x0010;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
 inline constexpr std::uint16_t kSlotDcc = 0x4000;
@@ -88,6 +91,16 @@ class DccStationLink {
   virtual std::uint8_t DccStationRoute() const = 0;
 };
 
+// The two kinds of stop all, as COMMAND_STOP_ALL carries them.
+enum StopAllType : std::uint8_t { kStopZeroSpeed = 0, kStopPowerOff = 1 };
+
+enum StopAllStepValue : std::uint8_t {
+  STOPALL_IDLE = 0,
+  STOPALL_CONTROLLERS = 1,
+  STOPALL_LOCOMOTIVES = 4,
+  STOPALL_DONE = 5,
+};
+
 // The steps of taking control of a locomotive or a link.
 enum ControlSequenceState : std::uint8_t {
   CONTROL_START = 0,
@@ -143,10 +156,18 @@ class ProductControl final : public ReplyHandler {
   void ReleasePingRegistrations();
   // The tools page's confirmed release: every slot is freed.
   void ReleaseAll();
-  // Every locomotive kept in contact is stopped: its speed becomes 0 and it
-  // is sent a stop, two per pass while the radio queue has room.
-  void StopAllLocomotives();
-  bool StopAllRunning() const { return stopAll_; }
+  // Stop all from this controller. Zero speed: every locomotive kept in
+  // contact gets speed 0 and is sent a stop, two per pass while the radio
+  // queue has room. Power off: the locomotives' speeds become 0 here only,
+  // since the power supplies cut the track. Either way the stop is then
+  // passed on to every hand controller in the product list, and `busy`,
+  // when given, is cleared once the stop has reached everyone.
+  void StopAll(StopAllType type, std::uint8_t* busy = nullptr);
+  void StopAllLocomotives() { StopAll(kStopZeroSpeed); }
+  // Another controller's stop all: never passed on. Power off lets go of
+  // every radio locomotive, since the track has no power any more.
+  void RemoteStopAll(StopAllType type);
+  bool StopAllRunning() const { return stopAllStep_ != STOPALL_IDLE; }
   // Another controller says it has taken this product from us.
   void ReleaseControlReceived(ProductAddress address);
 
@@ -191,6 +212,12 @@ class ProductControl final : public ReplyHandler {
   // The current state of function n (0..15).
   void SendFunction(LocomotiveSlot& slot, int n);
   void SendUserLoad(LocomotiveSlot& slot);
+  // Asks for definition n (0..15) of the selected locomotive's buttons; the
+  // answer fills ButtonDefinitions and sets the slot's kSlotButtonArrived.
+  // False, and nothing sent, while the radio queue is half full.
+  bool ReadButtonDefinition(int n);
+  // The selected locomotive's option byte (LocomotiveConfiguration.Options).
+  void ReadLocomotiveOptions();
 
   // ---- DCC locomotives ----
   // The station that DCC locomotives are driven through; null: none.
@@ -218,6 +245,10 @@ class ProductControl final : public ReplyHandler {
   zk::ReportedLink ReportedLink;
   // Configuration item 11 of the selected locomotive, from its take-control answer.
   std::uint16_t ButtonSetupVersion = 0;
+  // What the selected locomotive told of its configuration, its function
+  // buttons included.
+  zk::LocomotiveConfiguration LocomotiveConfiguration;
+  zk::ButtonDefinitions ButtonDefinitions{};
 
  private:
   // Slots of a link from its lead, at most ten.
@@ -251,7 +282,11 @@ class ProductControl final : public ReplyHandler {
 
   void ControlTakenAwayCheck();
   void IdleReleaseTick();
+  void StopAllStart();
   void StopAllStep();
+  bool StopLocomotivesStep();
+  bool StopControllersStep();
+  void RemotePowerOff();
 
   void ControlSequenceStep();
   void LinkBuildStep();
@@ -297,6 +332,7 @@ class ProductControl final : public ReplyHandler {
   void TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason, std::uint8_t count,
                           std::span<const std::uint8_t> addresses, std::size_t width);
   void GetDataReply(const ReplyData& data);
+  void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
   void MarkAnswered(const LocomotiveSlot& slot);
   void ControlTakenAway(const LocomotiveSlot& slot);
 
@@ -322,8 +358,13 @@ class ProductControl final : public ReplyHandler {
   std::array<char, 20> reason_{};
   const char* question_ = nullptr;
 
-  bool stopAll_ = false;
+  StopAllStepValue stopAllStep_ = STOPALL_IDLE;
+  StopAllType stopAllType_ = kStopZeroSpeed;
+  bool stopAllRemote_ = false;
   std::size_t stopNext_ = 0;
+  int stopRecordNext_ = 0;
+  int stopRecordCount_ = 0;
+  std::uint8_t* stopAllBusy_ = nullptr;
 
   DccStationLink* dccStation_ = nullptr;
 };

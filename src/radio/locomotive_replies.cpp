@@ -9,21 +9,6 @@ namespace {
 constexpr std::int32_t kFullSpeed = 1000;
 constexpr std::size_t kSpeedTableReply = 1 + 2 * LocomotiveConfiguration::kSpeedPoints;
 
-// The button record as item 12 carries it after [12][n].
-ButtonDefinition ReadButton(const RfDataReader& in, std::size_t at) {
-  ButtonDefinition button;
-  button.ButtonType = in.U8(at);
-  button.Momentary = in.U8(at + 1);
-  in.Text(at + 2, std::span(button.ButtonName).first(ButtonDefinition::kNameChars + 1));
-  button.ButtonIcon = in.U16(at + 14);
-  button.ButtonFlags = in.U8(at + 16);
-  in.Text(at + 17, std::span(button.ButtonEffect).first(ButtonDefinition::kEffectChars + 1));
-  button.ButtonParameter1 = in.U8(at + 49);
-  button.ButtonParameter2 = in.U8(at + 50);
-  button.ButtonParameter3 = in.U8(at + 51);
-  return button;
-}
-
 void StoreSpeedTable(const RfDataReader& in, LocomotiveConfiguration& configuration,
                      LocomotiveEvents& events) {
   // Only a whole table counts; anything else leaves the straight line.
@@ -42,6 +27,36 @@ void StoreSpeedTable(const RfDataReader& in, LocomotiveConfiguration& configurat
 }
 
 }  // namespace
+
+ButtonDefinition ReadButtonDefinitionBytes(std::span<const std::uint8_t> bytes) {
+  const RfDataReader in(bytes);
+  ButtonDefinition button;
+  button.ButtonType = in.U8(0);
+  button.Momentary = in.U8(1);
+  in.Text(2, std::span(button.ButtonName).first(ButtonDefinition::kNameChars + 1));
+  button.ButtonIcon = in.U16(14);
+  button.ButtonFlags = in.U8(16);
+  in.Text(17, std::span(button.ButtonEffect).first(ButtonDefinition::kEffectChars + 1));
+  button.ButtonParameter1 = in.U8(49);
+  button.ButtonParameter2 = in.U8(50);
+  button.ButtonParameter3 = in.U8(51);
+  return button;
+}
+
+void WriteButtonDefinitionBytes(const ButtonDefinition& button,
+                                std::span<std::uint8_t, ButtonDefinition::kBytes> out) {
+  std::ranges::fill(out, 0);
+  out[0] = button.ButtonType;
+  out[1] = button.Momentary;
+  std::copy_n(button.ButtonName.begin(), ButtonDefinition::kNameChars, out.begin() + 2);
+  out[14] = static_cast<std::uint8_t>(button.ButtonIcon);
+  out[15] = static_cast<std::uint8_t>(button.ButtonIcon >> 8);
+  out[16] = button.ButtonFlags;
+  std::copy_n(button.ButtonEffect.begin(), ButtonDefinition::kEffectChars, out.begin() + 17);
+  out[49] = button.ButtonParameter1;
+  out[50] = button.ButtonParameter2;
+  out[51] = button.ButtonParameter3;
+}
 
 int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
                                  LocomotiveConfiguration& configuration, ButtonDefinitions& buttons,
@@ -82,7 +97,7 @@ int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
     case kLocoConfigButton: {
       const std::uint8_t n = in.U8(1);
       if (n >= buttons.size()) return -1;
-      buttons[n] = ReadButton(in, 2);
+      buttons[n] = ReadButtonDefinitionBytes(reply.subspan(std::min<std::size_t>(2, reply.size())));
       break;
     }
     case kLocoConfigOptions:

@@ -45,6 +45,12 @@ struct ButtonDefinition {
 inline constexpr std::size_t kButtonDefinitions = 16;
 using ButtonDefinitions = std::array<ButtonDefinition, kButtonDefinitions>;
 
+// The 52 bytes of a definition, as item 12 and the stored button tables
+// carry it. Texts are cut to their limits whatever the bytes held.
+ButtonDefinition ReadButtonDefinitionBytes(std::span<const std::uint8_t> bytes);
+void WriteButtonDefinitionBytes(const ButtonDefinition& button,
+                                std::span<std::uint8_t, ButtonDefinition::kBytes> out);
+
 // Locomotive configuration items, read with COMMAND_GET_CONFIGURATION.
 enum LocomotiveConfigurationItem : std::uint8_t {
   kLocoConfigName = 0,

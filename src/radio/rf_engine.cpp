@@ -477,10 +477,14 @@ void RfEngine::RestartChannelRestore() {
 
 int RfEngine::RfEnterDirectMode() {
   RfClearConstantUpdates();
-  timers_[kDirectTimer].SetPeriod(150);
+  timers_[kDirectTimer].SetPeriod(kDirectPeriodMs);
   if (activeCommands_ != 0) return 0;
   RfDirectMode = 1;
   return 1;
+}
+
+void RfEngine::RfSetDirectPeriod(std::uint32_t ms) {
+  timers_[kDirectTimer].SetPeriod(ms);
 }
 
 std::uint8_t RfEngine::RfQueueDirectCommand(std::uint32_t address,

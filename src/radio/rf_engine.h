@@ -105,7 +105,11 @@ class RfEngine final : public RfPacketSink {
                               std::span<const std::uint8_t> data);
   void RfRemoveConstantUpdatesForAddress(std::uint32_t address);
   void RfClearConstantUpdates();
+  // Between retransmissions of the direct command.
+  static constexpr std::uint32_t kDirectPeriodMs = 150;
   int RfEnterDirectMode();
+  // The transfer engine gives a slow step (the programmer's start) longer.
+  void RfSetDirectPeriod(std::uint32_t ms);
   // The transfer engine leaves direct mode when its operation ends.
   void RfLeaveDirectMode() { RfDirectMode = 0; }
   std::uint8_t RfQueueDirectCommand(std::uint32_t address, std::span<const std::uint8_t> buffer);

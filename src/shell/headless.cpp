@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/png_writer.h"
 #include "platform/utf8_path.h"
+#include "products/product_list.h"
 #include "shell/screenshot.h"
 
 namespace zk {
@@ -40,6 +43,15 @@ bool ParseNumber(std::string_view word, Number& value) {
   return error == std::errc() && end == word.data() + word.size() && !word.empty();
 }
 
+// A radio address, decimal or 0x hex.
+bool ParseAddress(std::string_view address, std::uint32_t& value) {
+  const bool hex = address.starts_with("0x") || address.starts_with("0X");
+  const std::string_view digits = hex ? address.substr(2) : address;
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+  return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+}
+
 class ScriptRunner {
  public:
   ScriptRunner(Simulator& simulator, WindowCanvas& canvas)
@@ -59,7 +71,11 @@ class ScriptRunner {
     if (command == "screenshot" || command == "screen") return Picture(command, line, error);
     if (command == "layout-state") return LayoutState(line, error);
     if (command == "layout-set") return LayoutSet(line, error);
-    if (command == "layout-power-cycle") return LayoutPowerCycle(line, error);
+    if (command == "layout-power-cycle" || command == "layout-press-reset") {
+      return LayoutRestart(command, line, error);
+    }
+    if (command == "take-locomotive") return TakeLocomotive(line, error);
+    if (command == "expect-message") return ExpectMessage(line, error);
     if (command == "close") {
       if (!line.empty()) return Fail(error, "close takes no arguments");
       simulator_.Stop();
@@ -111,8 +127,12 @@ class ScriptRunner {
       return Fail(error, "wait needs a number of milliseconds");
     }
     // Whole ticks, rounded up, so that any wait lets the controller run.
+    const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t tick = 0; tick < (ms + Simulator::kTickMs - 1) / Simulator::kTickMs;
          ++tick) {
+      if (simulator_.KeepsToWallClock()) {
+        std::this_thread::sleep_until(start + tick * std::chrono::milliseconds(Simulator::kTickMs));
+      }
       simulator_.Tick();
     }
     return true;
@@ -154,11 +174,7 @@ class ScriptRunner {
       return nullptr;
     }
     std::uint32_t value = 0;
-    const bool hex = address.starts_with("0x") || address.starts_with("0X");
-    const std::string_view digits = hex ? address.substr(2) : address;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    if (!ParseAddress(address, value)) {
       Fail(error, std::string(command) + ": \"" + std::string(address) + "\" is not an address");
       return nullptr;
     }
@@ -187,13 +203,47 @@ class ScriptRunner {
     return true;
   }
 
-  bool LayoutPowerCycle(std::string_view line, std::string& error) {
+  // A power cycle, or one with the reset button held, which opens the
+  // product's password-reset window.
+  bool LayoutRestart(std::string_view command, std::string_view line, std::string& error) {
     const std::string_view address = Trim(line);
-    if (address.empty()) return Fail(error, "layout-power-cycle needs an address");
-    SimulatedProduct* product = LayoutProduct("layout-power-cycle", address, error);
+    if (address.empty()) return Fail(error, std::string(command) + " needs an address");
+    SimulatedProduct* product = LayoutProduct(command, address, error);
     if (product == nullptr) return false;
-    product->PowerCycle();
+    if (command == "layout-power-cycle") {
+      product->PowerCycle();
+    } else if (!product->PressReset()) {
+      return Fail(error, std::string(command) + ": that product has no reset button");
+    }
     return true;
+  }
+
+  // As the selection page picks a locomotive: it is loaded into a slot and
+  // the take-control sequence starts.
+  bool TakeLocomotive(std::string_view line, std::string& error) {
+    const std::string_view address = NextWord(line);
+    const std::string_view password = Trim(line);
+    ProductRecord record;
+    record.Kind = PRODUCT_LOCOMOTIVE;
+    if (!ParseAddress(address, record.Address) || password.size() >= record.Password.size()) {
+      return Fail(error, "take-locomotive needs an address and at most a password of 12");
+    }
+    std::copy(password.begin(), password.end(), record.Password.begin());
+    ProductControl& control = simulator_.controller().Control;
+    LocomotiveSlot* slot = control.LocomotiveSlotAdd(record);
+    if (slot == nullptr) return Fail(error, "take-locomotive: every locomotive slot is in use");
+    control.PickLocomotive(*slot);
+    return true;
+  }
+
+  bool ExpectMessage(std::string_view text, std::string& error) {
+    const Controller& controller = simulator_.controller();
+    const std::string_view shown = controller.Pages.CurrentPage == kPageInformation
+                                       ? controller.AllPages.Information.Message()
+                                       : std::string_view();
+    if (shown == text) return true;
+    return Fail(error, "the screen shows no message \"" + std::string(text) + "\"" +
+                           (shown.empty() ? "" : " but \"" + std::string(shown) + "\""));
   }
 
   Simulator& simulator_;

@@ -13,12 +13,14 @@
 #include "platform/program_folder.h"
 #include "platform/radio_log_file.h"
 #include "platform/system_services.h"
+#include "platform/udp_socket.h"
 #include "platform/utf8_path.h"
 #include "shell/headless.h"
 #include "shell/layout_option.h"
 #include "shell/simulator.h"
 #include "shell/window.h"
 #include "shell/window_canvas.h"
+#include "virtual/air_client.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_layout.h"
 
@@ -26,14 +28,19 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kAnotherInstance = 3;
+// How long a start waits for zk-layout to answer.
+constexpr int kAirAttachMs = 2000;
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
-      "usage: zk-simulator [--layout FILE|demo] [--data-dir DIR] [--radio-log FILE] [--zoom N]\n"
-      "       zk-simulator --headless --script FILE [--layout FILE|demo] [--data-dir DIR]\n"
-      "                    [--radio-log FILE]\n"
+      "usage: zk-simulator [--layout FILE|demo | --air PORT] [--data-dir DIR] [--radio-log FILE]\n"
+      "                    [--zoom N]\n"
+      "       zk-simulator --headless --script FILE [--layout FILE|demo | --air PORT]\n"
+      "                    [--data-dir DIR] [--radio-log FILE]\n"
       "  --layout FILE     run on the virtual layout in FILE (demo: the one shipped) instead of\n"
       "                    a DI-1 plugged into USB\n"
+      "  --air PORT        run on the virtual layout zk-layout serves on PORT, shared with\n"
+      "                    other simulators; the controller keeps to the wall clock\n"
       "  --data-dir DIR    keep the controller's files under DIR instead of the system's data\n"
       "                    folder\n"
       "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
@@ -43,7 +50,7 @@ void PrintUsage(std::FILE* out) {
 }
 
 int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio,
-                zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog) {
+                zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog, bool wallClock) {
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
@@ -56,6 +63,7 @@ int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTr
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
   zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  simulator.KeepToWallClock(wallClock);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
@@ -71,6 +79,11 @@ std::unique_ptr<zk::VirtualLayout> LoadLayout(const std::string& argument) {
     return nullptr;
   }
   return std::make_unique<zk::VirtualLayout>(*layout);
+}
+
+bool ParsePort(const std::string& text, std::uint16_t& port) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() && port != 0;
 }
 
 bool ParseZoom(const std::string& text, int& zoom) {
@@ -90,6 +103,7 @@ int main(int argc, char** argv) {
   const std::string* radioLogName = nullptr;
   bool headless = false;
   int zoom = 1;
+  std::optional<std::uint16_t> airPort;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--headless") {
@@ -98,6 +112,9 @@ int main(int argc, char** argv) {
       script = &args[++i];
     } else if (args[i] == "--layout" && hasValue && layoutName == nullptr) {
       layoutName = &args[++i];
+    } else if (args[i] == "--air" && hasValue && !airPort &&
+               ParsePort(args[i + 1], airPort.emplace())) {
+      ++i;
     } else if (args[i] == "--data-dir" && hasValue) {
       dataDir = &args[++i];
     } else if (args[i] == "--radio-log" && hasValue) {
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (headless != (script != nullptr)) {
+  if (headless != (script != nullptr) || (airPort && layoutName != nullptr)) {
     PrintUsage(stderr);
     return kUsageError;
   }
@@ -130,12 +147,21 @@ int main(int argc, char** argv) {
   const zk::Paths paths = zk::DefaultPaths(dataDir != nullptr ? dataDir->c_str() : nullptr);
   // A real DI-1's transport may keep a writer thread: only made when it is used.
   std::optional<zk::SystemHidTransport> usbRadio;
+  zk::UdpSocket airSocket;
+  std::optional<zk::AirClient> air;
   zk::HidTransport* radio = nullptr;
   if (layout) {
     radio = &layout->Di1();
+  } else if (airPort) {
+    if (!airSocket.Open(0) || !air.emplace(airSocket, *airPort).Attach(kAirAttachMs)) {
+      std::fprintf(stderr, "zk-simulator: no virtual layout answers on 127.0.0.1 port %u\n",
+                   *airPort);
+      return kUsageError;
+    }
+    radio = &*air;
   } else {
     radio = &usbRadio.emplace();
   }
-  return headless ? RunHeadless(paths, *script, radio, layout.get(), log)
+  return headless ? RunHeadless(paths, *script, radio, layout.get(), log, airPort.has_value())
                   : zk::RunWindow(paths, zk::ProgramFolder(), radio, zoom, layout.get(), log);
 }

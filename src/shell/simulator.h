@@ -61,6 +61,11 @@ class Simulator {
   // The orderly stop: disk space checks and the save of the storage image.
   void Stop();
 
+  // On a layout shared through zk-layout, whose time is the wall clock, a
+  // headless run's waits take as long as they say, as the window's ticks do.
+  void KeepToWallClock(bool keep) { wallClock_ = keep; }
+  bool KeepsToWallClock() const { return wallClock_; }
+
   Controller& controller() { return *controller_; }
   // The virtual layout the controller runs on; null with a real DI-1.
   VirtualLayout* Layout() { return layout_; }
@@ -109,6 +114,7 @@ class Simulator {
   int tickDepth_ = 0;
   int repaintElapsedMs_ = 0;
   bool diskWarningShown_ = false;
+  bool wallClock_ = false;
 };
 
 }  // namespace zk

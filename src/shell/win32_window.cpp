@@ -25,6 +25,8 @@ constexpr int kMostTicksPerWake = 10;
 constexpr UINT_PTR kTimerId = 1;
 constexpr const wchar_t* kClassName = L"ZKSIMULATOR";
 constexpr const wchar_t* kTitle = L"ZK Simulator";
+// The program's icon in simulator.rc.
+constexpr WORD kIconResource = 128;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // The controller's texts are 8-bit; each byte is the character of that code.
@@ -80,7 +82,10 @@ class Window {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = &Window::Procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = kClassName;

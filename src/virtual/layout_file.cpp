@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "products/product_list.h"
+#include "virtual/product_file_store.h"
 #include "virtual/simulated_accessory.h"
 #include "virtual/simulated_dcc_station.h"
 #include "virtual/simulated_locomotive.h"
@@ -28,6 +29,10 @@ constexpr std::size_t kMaxFiles = 255;  // file ids are one byte in file lists
 constexpr std::size_t kMaxFileBytes = 4u << 20;
 constexpr std::uint64_t kMaxStatusValue = 0xFFFF;
 constexpr std::uint64_t kMaxDccAddress = 9999;
+constexpr std::uint64_t kMaxCapacity = 64u << 20;
+// A picture is at most a screen wide and high.
+constexpr std::uint64_t kMaxImageWidth = 320;
+constexpr std::uint64_t kMaxImageHeight = 240;
 
 // Kinds a layout can hold: the radio products. Another controller is the
 // real controller on the air, and a DCC locomotive lives behind its station.
@@ -183,20 +188,54 @@ std::vector<std::uint8_t> HexBytes(const json& value, const std::string& path) {
   return bytes;
 }
 
+// A picture's data: width u16, height u16, then its 16-bit pixels row by
+// row, shaded across and down in a colour drawn from the file's name, so
+// that each product's picture looks its own.
+std::vector<std::uint8_t> Image(const json& value, const std::string& path,
+                                const std::string& name) {
+  OnlyFields(Object(value, path), path, {"width", "height"});
+  const auto width = static_cast<std::uint16_t>(
+      Whole(Required(value, path, "width"), Member(path, "width"), 1, kMaxImageWidth));
+  const auto height = static_cast<std::uint16_t>(
+      Whole(Required(value, path, "height"), Member(path, "height"), 1, kMaxImageHeight));
+  unsigned blue = 0;
+  for (const char c : name) blue = (blue * 7 + static_cast<unsigned char>(c)) % 32;
+  std::vector<std::uint8_t> data{
+      static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+      static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)};
+  data.reserve(4 + 2u * width * height);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned red = x * 31 / width;
+      const unsigned green = y * 63 / height;
+      const auto pixel = static_cast<std::uint16_t>((red << 11) | (green << 5) | blue);
+      data.push_back(static_cast<std::uint8_t>(pixel));
+      data.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    }
+  }
+  return data;
+}
+
 ProductFileDescription File(const json& value, const std::string& path) {
-  OnlyFields(Object(value, path), path, {"name", "type", "version", "hex", "size"});
+  OnlyFields(Object(value, path), path, {"name", "type", "version", "hex", "size", "image"});
   ProductFileDescription file;
   file.name = Text(Required(value, path, "name"), Member(path, "name"), 1, 31);
+  const json* hex = Optional(value, "hex");
+  const json* size = Optional(value, "size");
+  const json* image = Optional(value, "image");
+  // A picture's version begins "1."; the controller takes no other.
+  file.type = image != nullptr ? "Picture" : "";
+  file.version = image != nullptr ? "1.0" : "1";
   if (const json* type = Optional(value, "type"))
     file.type = Text(*type, Member(path, "type"), 0, 31);
-  file.version = "1";
   if (const json* version = Optional(value, "version")) {
     file.version = Text(*version, Member(path, "version"), 0, 6);
   }
-  const json* hex = Optional(value, "hex");
-  const json* size = Optional(value, "size");
-  if (hex != nullptr && size != nullptr) throw Refusal(Member(path, "size"), "cannot go with hex");
+  if ((hex != nullptr) + (size != nullptr) + (image != nullptr) > 1) {
+    throw Refusal(path, "takes one of hex, size and image");
+  }
   if (hex != nullptr) file.data = HexBytes(*hex, Member(path, "hex"));
+  if (image != nullptr) file.data = Image(*image, Member(path, "image"), file.name);
   if (size != nullptr) {
     // Content that only its size matters for: sounds, light effects.
     file.data.resize(Whole(*size, Member(path, "size"), 0, kMaxFileBytes));
@@ -226,7 +265,7 @@ DccLocomotiveSpec DccLocomotive(const json& value, const std::string& path) {
 ProductDescription Product(const json& value, const std::string& path) {
   OnlyFields(Object(value, path), path,
              {"kind", "model", "address", "name", "password", "picture", "capabilities", "files",
-              "faults", "readings", "dccLocomotives"});
+              "capacity", "faults", "readings", "dccLocomotives"});
   ProductDescription product;
   product.kind = Kind(Required(value, path, "kind"), Member(path, "kind"));
   product.model = Text(Required(value, path, "model"), Member(path, "model"), 1, 31);
@@ -260,6 +299,19 @@ ProductDescription Product(const json& value, const std::string& path) {
       }
       product.files.push_back(std::move(file));
     }
+  }
+  if (const json* capacity = Optional(value, "capacity")) {
+    product.capacity =
+        static_cast<std::uint32_t>(Whole(*capacity, Member(path, "capacity"), 0, kMaxCapacity));
+  }
+  std::uint64_t used = 0;
+  for (const ProductFileDescription& file : product.files) {
+    used += ProductFileStore::FileBytes(file).size();
+  }
+  if (used > product.capacity) {
+    throw Refusal(Member(path, "files"), "take " + std::to_string(used) +
+                                             " bytes with their headers, more than the capacity " +
+                                             std::to_string(product.capacity));
   }
   if (const json* faults = Optional(value, "faults")) {
     product.faults = Status(*faults, Member(path, "faults"));
@@ -366,7 +418,7 @@ void CheckAddresses(const LayoutDescription& layout) {
 }
 
 LayoutDescription Layout(const json& document) {
-  OnlyFields(Object(document, ""), "", {"air", "di1", "products"});
+  OnlyFields(Object(document, ""), "", {"air", "di1", "resetConfirmation", "products"});
   LayoutDescription layout;
   if (const json* air = Optional(document, "air")) Air(*air, layout);
   if (const json* di1 = Optional(document, "di1")) {
@@ -381,6 +433,11 @@ LayoutDescription Layout(const json& document) {
   }
   for (std::size_t i = 0; i < products.size(); ++i) {
     layout.products.push_back(Product(products[i], Element("products", i)));
+  }
+  if (const json* confirmation = Optional(document, "resetConfirmation")) {
+    const auto value =
+        static_cast<std::uint16_t>(Whole(*confirmation, "resetConfirmation", 0, 0xFFFF));
+    for (ProductDescription& product : layout.products) product.resetConfirmation = value;
   }
   CheckAddresses(layout);
   return layout;

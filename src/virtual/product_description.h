@@ -7,6 +7,12 @@
 
 namespace zk {
 
+// The password-reset confirmation the products check unless the layout
+// names another; the controller's setting defaults to the same value.
+inline constexpr std::uint16_t kDefaultResetConfirmation = 0x5A3C;
+// Bytes of files a product holds unless the layout says otherwise.
+inline constexpr std::uint32_t kDefaultProductCapacity = 2u << 20;
+
 // A file a simulated product holds from the start.
 struct ProductFileDescription {
   std::string name;
@@ -32,6 +38,11 @@ struct ProductDescription {
   std::string picture;
   std::uint8_t capabilities = 0;
   std::vector<ProductFileDescription> files;
+  // Bytes the product's files may take in all.
+  std::uint32_t capacity = kDefaultProductCapacity;
+  // The value a password reset must carry; the layout gives it to every
+  // product.
+  std::uint16_t resetConfirmation = kDefaultResetConfirmation;
   // Faults and readings the product starts with, by the names its kind uses.
   std::map<std::string, std::int64_t> faults;
   std::map<std::string, std::int64_t> readings;

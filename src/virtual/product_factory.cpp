@@ -14,7 +14,7 @@ namespace {
 class SilentProduct final : public SimulatedProduct {
  public:
   SilentProduct(VirtualAir& air, const ProductDescription& spec)
-      : SimulatedProduct(air, spec.address), spec_(spec) {}
+      : SimulatedProduct(air, spec), spec_(spec) {}
 
   void DescribeState(nlohmann::json& state) const override {
     SimulatedProduct::DescribeState(state);

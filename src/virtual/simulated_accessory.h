@@ -41,7 +41,9 @@ class SimulatedAccessory : public SimulatedDevice {
   // A new activation time applies at once, until the next power cycle brings
   // back the stored one.
   bool SetStatus(std::string_view field, std::int64_t value) override;
-  void PowerCycle() override { Restart(); }
+
+ protected:
+  void Restarted() override { Restart(); }
 
  private:
   void Ping(const ProductCommand& command, ProductReply& reply);

@@ -32,7 +32,7 @@ std::string SimulatedDccStation::RefusedSetting(const ProductDescription& spec) 
 }
 
 SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec.address), spec_(spec) {
+    : SimulatedProduct(air, spec), spec_(spec) {
   for (const DccLocomotiveSpec& loco : spec.dccLocomotives) {
     locomotives_.push_back(Locomotive{.address = loco.address, .name = loco.name});
   }
@@ -56,6 +56,15 @@ SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescripti
   handle(COMMAND_DCC_SPEED, 5, &SimulatedDccStation::Speed);
   handle(COMMAND_DCC_DIRECTION, 4, &SimulatedDccStation::Direction);
   handle(COMMAND_DCC_FUNCTIONS, 5, &SimulatedDccStation::Functions);
+}
+
+std::string SimulatedDccStation::CurrentPassword() const {
+  return spec_.password.substr(0, std::min(spec_.password.size(), kMaxPassword));
+}
+
+std::optional<std::uint8_t> SimulatedDccStation::UpdateRefusal() const {
+  if (outputOn_) return kNakBusy;
+  return std::nullopt;
 }
 
 void SimulatedDccStation::Restart() {

@@ -62,7 +62,14 @@ class SimulatedDccStation : public SimulatedProduct {
   bool SetStatus(std::string_view field, std::int64_t value) override {
     return SetSpecStatus(spec_, field, value, &RefusedSetting);
   }
-  void PowerCycle() override { Restart(); }
+
+ protected:
+  void Restarted() override { Restart(); }
+  std::string CurrentName() const override { return spec_.name; }
+  std::string CurrentPassword() const override;
+  void ClearPassword() override { spec_.password.clear(); }
+  // Its track output must be off for a software update.
+  std::optional<std::uint8_t> UpdateRefusal() const override;
 
  private:
   Locomotive* OnTrack(std::uint16_t address);

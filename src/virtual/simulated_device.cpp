@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/bytes.h"
-#include "products/product_catalogue.h"
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
+#include "virtual/product_maintenance.h"
 
 namespace zk {
 
@@ -18,12 +18,6 @@ constexpr std::size_t kMaxPassword = kPasswordField - 1;
 constexpr std::uint8_t kStoreWriting = 3;
 constexpr std::uint8_t kStoreVerifying = 5;
 constexpr std::uint8_t kStoreDone = 0;
-
-void PutText(std::span<std::uint8_t> out, std::size_t at, std::size_t field,
-             std::string_view text) {
-  const std::size_t n = std::min(text.size(), field - 1);
-  std::copy_n(text.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 }  // namespace
 
@@ -45,15 +39,12 @@ std::string RefusedDeviceSetting(const ProductDescription& spec,
 }
 
 SimulatedDevice::SimulatedDevice(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec.address),
+    : SimulatedProduct(air, spec),
       spec_(spec),
       name_(spec.name),
       password_(spec.password.substr(0, std::min(spec.password.size(), kMaxPassword))),
       savedName_(name_),
-      savedPassword_(password_) {
-  Answers(COMMAND_GET_PRODUCT_INFORMATION, 1, &SimulatedDevice::Information);
-  Answers(COMMAND_FILE_IO_GET_FILE_NAME, 2, &SimulatedDevice::FileName);
-}
+      savedPassword_(password_) {}
 
 std::int64_t SimulatedDevice::Fault(const char* name) const {
   const auto it = spec_.faults.find(name);
@@ -91,60 +82,13 @@ bool SimulatedDevice::Controlled(const ProductCommand& command, ProductReply& re
   return false;
 }
 
-void SimulatedDevice::Information(const ProductCommand& command, ProductReply& reply) {
-  const std::uint8_t page = command.data[0];
-  if (page >= kInformationPageLength.size()) {
-    reply.Nak(kNakBadData);
-    return;
-  }
-  std::array<std::uint8_t, 69> bytes{};
-  switch (page) {
-    case 0:
-      PutU32(bytes, 0, Address());
-      bytes[4] = spec_.kind;
-      PutText(bytes, 5, 32, spec_.model);
-      PutText(bytes, 37, 32, name_);
-      break;
-    case 1:
-      PutText(bytes, 0, 32, spec_.picture);
-      PutText(bytes, 32, kPasswordField, password_);
-      bytes[45] = spec_.capabilities;
-      break;
-    default: {
-      const auto row = std::ranges::find(ProductProgramTable, std::string_view(spec_.model),
-                                         &ProductProgramRow::Model);
-      const char* program = nullptr;
-      if (row != ProductProgramTable.end()) {
-        const bool accessory = (spec_.capabilities & CAPABILITY_ACCESSORY_PROGRAM) != 0;
-        program = accessory && row->Accessory != nullptr ? row->Accessory : row->Standard;
-        if (program == nullptr) program = row->Accessory;
-      }
-      PutText(bytes, 0, 13, program != nullptr ? program : "");
-      PutText(bytes, 13, 6, "1.00");
-      PutText(bytes, 19, 15, spec_.model);
-      PutText(bytes, 34, 5, "A");
-      break;
-    }
-  }
-  reply.Ack(std::span(bytes).first(kInformationPageLength[page]));
-}
-
-// A file's id is its place in the product's file table.
-void SimulatedDevice::FileName(const ProductCommand& command, ProductReply& reply) {
-  const std::uint16_t id = GetU16(command.data, 0);
-  std::array<std::uint8_t, 32> name{};
-  if (id < spec_.files.size()) PutText(name, 0, name.size(), spec_.files[id].name);
-  const std::size_t length =
-      static_cast<std::size_t>(std::ranges::find(name, std::uint8_t{0}) - name.begin());
-  reply.Ack(std::span(name).first(std::min(length + 1, name.size())));
-}
-
 void SimulatedDevice::FileList(std::uint8_t item, std::string_view type,
                                ProductReply& reply) const {
   std::array<std::uint8_t, ProductReply::kMaxData> list{item, 0};
   std::size_t n = 0;
-  for (std::size_t id = 0; id < spec_.files.size() && 2 + n < list.size(); ++id) {
-    if (spec_.files[id].type == type) list[2 + n++] = static_cast<std::uint8_t>(id);
+  const std::span<const StoredFile> files = Maintenance()->Files().Files();
+  for (std::size_t id = 0; id < files.size() && 2 + n < list.size(); ++id) {
+    if (files[id].type == type) list[2 + n++] = static_cast<std::uint8_t>(id);
   }
   list[1] = static_cast<std::uint8_t>(n);
   reply.Ack(std::span(list).first(2 + n));
@@ -171,6 +115,16 @@ void SimulatedDevice::Save(const ProductCommand& command, ProductReply& reply, b
   }
   const std::array<std::uint8_t, 2> answer{1, status};
   reply.Ack(answer);
+}
+
+void SimulatedDevice::ClearPassword() {
+  password_.clear();
+  savedPassword_.clear();
+}
+
+std::optional<std::uint8_t> SimulatedDevice::UpdateRefusal() const {
+  if (Storing()) return kNakStorageBusy;
+  return std::nullopt;
 }
 
 void SimulatedDevice::RestartDevice() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,8 +27,8 @@ std::string RefusedDeviceSetting(const ProductDescription& spec,
                                  std::span<const DeviceSetting> readings);
 
 // What the layout's controllable devices (power supplies, accessory and
-// turnout modules) share: the control handshake with their password, the
-// identity pages, their files by id, and the store of their settings.
+// turnout modules) share: the control handshake with their password, their
+// file lists, and the store of their settings.
 class SimulatedDevice : public SimulatedProduct {
  public:
   // The store runs through writing and verifying before it is done.
@@ -71,10 +72,6 @@ class SimulatedDevice : public SimulatedProduct {
   virtual void KeepSettings() {}
   virtual void RestoreSettings() {}
 
-  // COMMAND_GET_PRODUCT_INFORMATION [page]: pages 0, 1 and 2; NAK [2] above.
-  void Information(const ProductCommand& command, ProductReply& reply);
-  // COMMAND_FILE_IO_GET_FILE_NAME [id u16]: its name, empty for no file.
-  void FileName(const ProductCommand& command, ProductReply& reply);
   // [item][n][the ids of the files of `type`].
   void FileList(std::uint8_t item, std::string_view type, ProductReply& reply) const;
   // COMMAND_SAVE_CONFIGURATION [h][0 store / 1 status]; `refuse` says the
@@ -82,6 +79,12 @@ class SimulatedDevice : public SimulatedProduct {
   void Save(const ProductCommand& command, ProductReply& reply, bool refuse);
   // Whether a store is under way; a take control meanwhile is refused.
   bool Storing() const;
+
+  std::string CurrentName() const override { return name_; }
+  std::string CurrentPassword() const override { return password_; }
+  void ClearPassword() override;
+  // A store under way refuses the software update as busy storing.
+  std::optional<std::uint8_t> UpdateRefusal() const override;
 
   // What the layout gave, else `otherwise`.
   std::int64_t Reading(const char* name, std::int64_t otherwise) const;

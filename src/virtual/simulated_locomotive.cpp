@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "products/button_definitions.h"
 #include "products/product_catalogue.h"
+#include "radio/locomotive_replies.h"
 #include "radio/rf_commands.h"
 
 namespace zk {
@@ -12,7 +14,6 @@ namespace zk {
 namespace {
 
 constexpr std::size_t kPasswordAt = 4;
-constexpr std::size_t kPasswordField = 13;
 constexpr std::size_t kMaxPassword = 12;
 constexpr std::size_t kCountAt = 17;
 constexpr std::size_t kMembersAt = 18;
@@ -29,11 +30,12 @@ bool VoltageInTenths(std::string_view model) {
 
 }  // namespace
 
-const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kCommands{{
+const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kCommands{{
     {COMMAND_PING, 0, &SimulatedLocomotive::Ping},
     {COMMAND_TAKE_CONTROL, kMembersAt - 1, &SimulatedLocomotive::TakeControl},
     {COMMAND_SET_DATA, 2, &SimulatedLocomotive::SetData},
     {COMMAND_GET_DATA, 1, &SimulatedLocomotive::GetData},
+    {COMMAND_GET_CONFIGURATION, 1, &SimulatedLocomotive::GetConfiguration},
     {COMMAND_UNLINK, 1, &SimulatedLocomotive::Unlink},
     {COMMAND_STOP_ALL, 1, &SimulatedLocomotive::StopAll},
 }};
@@ -52,12 +54,18 @@ const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems
     {4, 1, &SimulatedLocomotive::GetLink},
 }};
 
+// [item]
+const std::array<SimulatedLocomotive::Row, 2> SimulatedLocomotive::kGetConfigurationItems{{
+    {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
+    {kLocoConfigOptions, 1, &SimulatedLocomotive::GetOptions},
+}};
+
 std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) {
   return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
 
 SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec.address),
+    : SimulatedProduct(air, spec),
       spec_(spec),
       sound_(ModelHasSound(spec.model)),
       gSeries_(ModelIsGSeries(spec.model)) {
@@ -96,6 +104,15 @@ bool SimulatedLocomotive::Controlled(const ProductCommand& command, ProductReply
       return false;
   }
   return false;
+}
+
+std::string SimulatedLocomotive::CurrentPassword() const {
+  return spec_.password.substr(0, std::min(spec_.password.size(), kMaxPassword));
+}
+
+std::optional<std::uint8_t> SimulatedLocomotive::UpdateRefusal() const {
+  if (speed_ != 0) return kNakBusy;
+  return std::nullopt;
 }
 
 void SimulatedLocomotive::Restart() {
@@ -187,6 +204,10 @@ void SimulatedLocomotive::GetData(const ProductCommand& command, ProductReply& r
   DispatchItem(kGetDataItems, 0, command, reply);
 }
 
+void SimulatedLocomotive::GetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  DispatchItem(kGetConfigurationItems, 0, command, reply);
+}
+
 void SimulatedLocomotive::Unlink(const ProductCommand& command, ProductReply& reply) {
   if (!Controlled(command, reply)) return;
   linkCount_ = 0;
@@ -243,6 +264,24 @@ void SimulatedLocomotive::SetUserLoad(const ProductCommand& command, ProductRepl
 }
 
 // ACK [4][linked][count][count x address u32], lead first.
+// [12][n] -> [12][n][definition]; the module keeps the buttons every
+// locomotive leaves the factory with.
+void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t n = command.data[1];
+  if (n >= kButtonDefinitions) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  std::array<std::uint8_t, 2 + ButtonDefinition::kBytes> answer{kLocoConfigButton, n};
+  WriteButtonDefinitionBytes(DefaultButtonDefinitions()[n], std::span(answer).subspan<2>());
+  reply.Ack(answer);
+}
+
+void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply) {
+  const std::array<std::uint8_t, 2> answer{kLocoConfigOptions, 0};
+  reply.Ack(answer);
+}
+
 void SimulatedLocomotive::GetLink(const ProductCommand&, ProductReply& reply) {
   std::array<std::uint8_t, 3 + 4 * kMaxLink> answer{};
   answer[0] = 4;

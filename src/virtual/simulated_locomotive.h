@@ -61,9 +61,15 @@ class SimulatedLocomotive : public SimulatedProduct {
   bool SetStatus(std::string_view field, std::int64_t value) override {
     return SetSpecStatus(spec_, field, value, &RefusedSetting);
   }
-  void PowerCycle() override { Restart(); }
 
  protected:
+  void Restarted() override { Restart(); }
+  std::string CurrentName() const override { return spec_.name; }
+  std::string CurrentPassword() const override;
+  void ClearPassword() override { spec_.password.clear(); }
+  // A software update waits for the locomotive to stand still.
+  std::optional<std::uint8_t> UpdateRefusal() const override;
+
   // Every command carried out, after it took effect. A repeat answered from
   // memory is not carried out again and does not come here.
   virtual void Executed(const ProductCommand& /*command*/) {}
@@ -77,9 +83,10 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::size_t minimumData;
     Answer answer;
   };
-  static const std::array<Row, 6> kCommands;
+  static const std::array<Row, 7> kCommands;
   static const std::array<Row, 5> kSetDataItems;
   static const std::array<Row, 1> kGetDataItems;
+  static const std::array<Row, 2> kGetConfigurationItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
   void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
@@ -91,6 +98,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   void TakeControl(const ProductCommand& command, ProductReply& reply);
   void SetData(const ProductCommand& command, ProductReply& reply);
   void GetData(const ProductCommand& command, ProductReply& reply);
+  void GetConfiguration(const ProductCommand& command, ProductReply& reply);
   void Unlink(const ProductCommand& command, ProductReply& reply);
   void StopAll(const ProductCommand& command, ProductReply& reply);
 
@@ -100,6 +108,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetSpeed(const ProductCommand& command, ProductReply& reply);
   void SetUserLoad(const ProductCommand& command, ProductReply& reply);
   void GetLink(const ProductCommand& command, ProductReply& reply);
+  void GetButton(const ProductCommand& command, ProductReply& reply);
+  void GetOptions(const ProductCommand& command, ProductReply& reply);
 
   bool PasswordMatches(std::span<const std::uint8_t> field) const;
   // False for a malformed member list.

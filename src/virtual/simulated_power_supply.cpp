@@ -55,6 +55,11 @@ SimulatedPowerSupply::SimulatedPowerSupply(VirtualAir& air, const ProductDescrip
   Answers(COMMAND_SAVE_CONFIGURATION, 2, &SimulatedPowerSupply::SaveConfiguration);
 }
 
+std::optional<std::uint8_t> SimulatedPowerSupply::UpdateRefusal() const {
+  if (outputOn_) return kNakBusy;
+  return SimulatedDevice::UpdateRefusal();
+}
+
 void SimulatedPowerSupply::Restart() {
   RestartDevice();
   outputOn_ = false;

@@ -37,7 +37,11 @@ class SimulatedPowerSupply : public SimulatedDevice {
   bool SetStatus(std::string_view field, std::int64_t value) override {
     return SetSpecStatus(spec_, field, value, &RefusedSetting);
   }
-  void PowerCycle() override { Restart(); }
+
+ protected:
+  void Restarted() override { Restart(); }
+  // Its output must be off for a software update.
+  std::optional<std::uint8_t> UpdateRefusal() const override;
 
  private:
   void Ping(const ProductCommand& command, ProductReply& reply);

@@ -5,6 +5,7 @@
 
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
+#include "virtual/product_maintenance.h"
 
 namespace zk {
 
@@ -27,12 +28,39 @@ SimulatedProduct::SimulatedProduct(VirtualAir& air, std::uint32_t address, std::
   air_.Attach(*this);
 }
 
+SimulatedProduct::SimulatedProduct(VirtualAir& air, const ProductDescription& spec)
+    : SimulatedProduct(air, spec.address) {
+  layoutName_ = spec.name;
+  layoutPassword_ = spec.password;
+  maintenance_ = std::make_unique<ProductMaintenance>(*this, spec);
+}
+
 SimulatedProduct::~SimulatedProduct() {
   air_.Detach(*this);
 }
 
 void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
+  if (maintenance_) maintenance_->Describe(state, Now());
+}
+
+void SimulatedProduct::PowerCycle() {
+  answered_ = {};
+  forwarded_ = {};
+  channel_ = ProductMaintenance::kHomeChannel;
+  if (maintenance_) maintenance_->Restart();
+  Restarted();
+}
+
+bool SimulatedProduct::PressReset() {
+  if (!maintenance_) return false;
+  PowerCycle();
+  maintenance_->OpenResetWindow(Now());
+  return true;
+}
+
+void SimulatedProduct::Advance(std::uint64_t nowMs) {
+  if (maintenance_) maintenance_->Advance(nowMs);
 }
 
 bool SimulatedProduct::SetSpecStatus(ProductDescription& spec, std::string_view field,
@@ -72,6 +100,13 @@ void SimulatedProduct::Transmit(std::uint32_t destination, std::uint8_t sequence
 }
 
 void SimulatedProduct::AirReceive(const AirPacket& packet) {
+  if (maintenance_) {
+    // What fell due since the last step comes first: the product may be
+    // back from programming or back home.
+    maintenance_->Advance(Now());
+    if (maintenance_->Silent()) return;
+    maintenance_->Heard(packet.destination, Now());
+  }
   Heard(packet);
   if (packet.length == 0) return;
   if (repeater_ && packet.payload[0] == COMMAND_REPEATER_FORWARD_DATA) {

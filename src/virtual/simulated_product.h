@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include "virtual/virtual_air.h"
 
 namespace zk {
+
+class ProductMaintenance;
 
 // A command as a product receives it: payload [code][data...].
 struct ProductCommand {
@@ -50,6 +54,10 @@ class ProductReply {
 // answer, as the controller itself does. A command heard again (the sender
 // missed the answer and retransmits) gets the same answer again without the
 // handler running twice, so a repeated write never applies twice.
+//
+// A product built from a layout's description also has the maintenance
+// side every kind shares (ProductMaintenance): information pages, files,
+// software update, channels, search and password reset.
 class SimulatedProduct : public AirRadio {
  public:
   using Handler = std::function<void(const ProductCommand&, ProductReply&)>;
@@ -61,6 +69,7 @@ class SimulatedProduct : public AirRadio {
 
   SimulatedProduct(VirtualAir& air, std::uint32_t address,
                    std::uint8_t channel = ControllerChannel);
+  SimulatedProduct(VirtualAir& air, const ProductDescription& spec);
   ~SimulatedProduct() override;
   SimulatedProduct(const SimulatedProduct&) = delete;
   SimulatedProduct& operator=(const SimulatedProduct&) = delete;
@@ -80,12 +89,19 @@ class SimulatedProduct : public AirRadio {
   // "readings.NAME"; false when the product has no such field or the value
   // is out of its range.
   virtual bool SetStatus(std::string_view /*field*/, std::int64_t /*value*/) { return false; }
-  // Power off and on: the product starts again with no controller.
-  virtual void PowerCycle() {}
+  // Power off and on: the product starts again with no controller, on its
+  // home channel, remembering no command it answered.
+  void PowerCycle();
+  // Power off and on with the reset button held: the password-reset window
+  // opens. False for a product without the maintenance side.
+  bool PressReset();
 
-  // The world calls this once per step with its clock; products that act on
-  // their own (timeouts, motors running down) override it.
-  virtual void Advance(std::uint64_t /*nowMs*/) {}
+  // The world calls this once per step with its clock, for what a product
+  // does on its own; an override calls this one.
+  virtual void Advance(std::uint64_t nowMs);
+
+  // Null for a product not built from a layout's description.
+  const ProductMaintenance* Maintenance() const { return maintenance_.get(); }
 
   // AirRadio.
   std::uint32_t AirAddress() const final { return address_; }
@@ -118,12 +134,25 @@ class SimulatedProduct : public AirRadio {
   static bool SetSpecStatus(ProductDescription& spec, std::string_view field, std::int64_t value,
                             std::string (*refused)(const ProductDescription&));
 
+  // What the maintenance side asks of the kind. The defaults serve a kind
+  // whose name and password never change from what the layout gave.
+  virtual std::string CurrentName() const { return layoutName_; }
+  virtual std::string CurrentPassword() const { return layoutPassword_; }
+  // A password reset: the kind keeps the empty password over a restart.
+  virtual void ClearPassword() { layoutPassword_.clear(); }
+  // Why the software update cannot take the product now (a NAK reason).
+  virtual std::optional<std::uint8_t> UpdateRefusal() const { return std::nullopt; }
+  // The kind's own part of a power cycle.
+  virtual void Restarted() {}
+
   // Every packet for this product, before anything is done with it.
   virtual void Heard(const AirPacket& /*packet*/) {}
   // An answer to a command this product sent.
   virtual void ReplyReceived(const AirPacket& /*packet*/) {}
 
  private:
+  friend class ProductMaintenance;
+
   struct Row {
     std::size_t minimumData = 0;
     Handler handler;
@@ -164,6 +193,9 @@ class SimulatedProduct : public AirRadio {
   Counters counters_{};
   bool repeater_ = false;
   std::array<Forwarded, kForwardedCommands> forwarded_{};
+  std::string layoutName_;
+  std::string layoutPassword_;
+  std::unique_ptr<ProductMaintenance> maintenance_;
 };
 
 }  // namespace zk

@@ -14,7 +14,7 @@ constexpr std::uint8_t kItemScreenFile = 100;
 }  // namespace
 
 SimulatedRepeater::SimulatedRepeater(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec.address), spec_(spec) {
+    : SimulatedProduct(air, spec), spec_(spec) {
   SetRepeater(true);
   Handle(COMMAND_TAKE_CONTROL, 4, [this](const ProductCommand& command, ProductReply& reply) {
     const SimulatedControl::Grant grant =

@@ -21,7 +21,9 @@ class SimulatedRepeater : public SimulatedProduct {
   SimulatedRepeater(VirtualAir& air, const ProductDescription& spec);
 
   void DescribeState(nlohmann::json& state) const override;
-  void PowerCycle() override { control_.Restart(); }
+
+ protected:
+  void Restarted() override { control_.Restart(); }
 
  private:
   ProductDescription spec_;

@@ -2,12 +2,16 @@
 
 namespace zk {
 
-VirtualLayout::VirtualLayout(const LayoutDescription& layout)
-    : world_(layout.seed), di1_(layout.di1Address, &world_.Air()) {
-  VirtualAir& air = world_.Air();
+void PlaceLayout(VirtualWorld& world, const LayoutDescription& layout) {
+  VirtualAir& air = world.Air();
   air.SetConditions(layout.air);
   for (const auto& [a, b] : layout.outOfRange) air.SetOutOfRange(a, b);
-  for (const ProductDescription& product : layout.products) world_.AddProduct(product);
+  for (const ProductDescription& product : layout.products) world.AddProduct(product);
+}
+
+VirtualLayout::VirtualLayout(const LayoutDescription& layout)
+    : world_(layout.seed), di1_(layout.di1Address, &world_.Air()) {
+  PlaceLayout(world_, layout);
 }
 
 nlohmann::json VirtualLayout::State() const {

@@ -9,6 +9,9 @@
 
 namespace zk {
 
+// The layout's air conditions, range pairs and products, placed in `world`.
+void PlaceLayout(VirtualWorld& world, const LayoutDescription& layout);
+
 // A layout file brought to life for a controller that runs outside the
 // world (the window and the headless driver run their controller's passes
 // themselves): the world holds the layout's air and products, and the

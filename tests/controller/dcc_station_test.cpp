@@ -94,11 +94,10 @@ class DccStationTest : public test::ControllerFixture {
     if (slot == nullptr) return nullptr;
     c.Control.PickLocomotive(*slot);
     world_.Step();
-    RunUntil([&] {
-      return (slot->SlotStatus & kSlotControlTaken) != 0 || c.Control.SelectedLocomotive == nullptr;
-    });
-    if ((slot->SlotStatus & kSlotControlTaken) == 0) return nullptr;
-    slot->SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);
+    // The knob drives a locomotive once control is taken.
+    RunUntil(
+        [&] { return c.KnobTarget == &slot->Speed || c.Control.SelectedLocomotive == nullptr; });
+    if (c.KnobTarget != &slot->Speed) return nullptr;
     Run(60);
     return slot;
   }

@@ -155,6 +155,15 @@ class LocomotiveControlTest : public test::ControllerFixture {
   LocomotiveSlot& Pick(Controller& c, std::uint32_t address) {
     return Pick(c, RecordOf(SpecOf(address)));
   }
+  // Control is taken: the knob drives the locomotive (the lead of its link).
+  static bool Driven(const Controller& c, const LocomotiveSlot& lead) {
+    return c.KnobTarget == &lead.Speed;
+  }
+  // The sequence is done with a link whose lead answered.
+  static bool LinkTaken(const Controller& c, const LocomotiveSlot& lead) {
+    return c.Control.LinkSize(lead) > 0 && c.Control.ControlSequence == CONTROL_IDLE &&
+           (lead.SlotStatus & kSlotConnecting) == 0;
+  }
   // Picks the locomotive and waits until control is taken (true) or refused.
   bool TakeControl(Controller& c, std::uint32_t address) {
     return TakeControl(c, RecordOf(SpecOf(address)));
@@ -162,12 +171,10 @@ class LocomotiveControlTest : public test::ControllerFixture {
   bool TakeControl(Controller& c, const ProductRecord& record) {
     LocomotiveSlot& slot = Pick(c, record);
     world_.Step();
-    const bool ended = RunUntil([&] {
-      return (slot.SlotStatus & kSlotControlTaken) != 0 || c.Control.SelectedLocomotive == nullptr;
-    });
+    const bool ended =
+        RunUntil([&] { return Driven(c, slot) || c.Control.SelectedLocomotive == nullptr; });
     EXPECT_TRUE(ended);
-    if ((slot.SlotStatus & kSlotControlTaken) == 0) return false;
-    slot.SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);  // as the control page does
+    if (!Driven(c, slot)) return false;
     Run(60);  // the knob binding loads the knob from its new target
     return true;
   }
@@ -336,7 +343,7 @@ TEST_F(LocomotiveControlTest, ALinkIsBuiltDrivenTakenByAnotherControllerAndBroke
   ASSERT_TRUE(c.Control.LinkFinishAvailable());
   c.Control.FinishLink();
   LocomotiveSlot& leadSlot = *c.Control.LocomotiveSlotFind(kBigBoy);
-  ASSERT_TRUE(RunUntil([&] { return (leadSlot.SlotStatus & kSlotControlTaken) != 0; }));
+  ASSERT_TRUE(RunUntil([&] { return Driven(c, leadSlot) && LinkTaken(c, leadSlot); }));
   EXPECT_EQ(c.Control.SelectedLocomotive, &leadSlot);
   EXPECT_EQ(c.Control.LinkSize(leadSlot), 3);
   EXPECT_EQ(c.KnobTarget, &leadSlot.Speed);
@@ -456,8 +463,7 @@ TEST_F(LocomotiveControlTest, AFollowerThatNeverAnswersLeadsToTheUnlinkQuestion)
   }
   c.Control.FinishLink();
   LocomotiveSlot& reported = *c.Control.LocomotiveSlotFind(kBigBoy);
-  ASSERT_TRUE(RunUntil([&] { return (reported.SlotStatus & kSlotControlTaken) != 0; }));
-  reported.SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);
+  ASSERT_TRUE(RunUntil([&] { return Driven(c, reported) && c.Control.LinkSize(reported) == 2; }));
   doodlebug.SetChannel(ControllerChannel + 1);
   c.Pages.RequestedPage = kPageStart;
   c.Control.LeaveLocomotivePages();
@@ -479,8 +485,7 @@ TEST_F(LocomotiveControlTest, AFollowerThatNeverAnswersLeadsToTheUnlinkQuestion)
     c.Control.PickLocomotive(*t.lead);
     ASSERT_TRUE(RunUntil([&] { return Showing(c, kQuestion); }));
     TapOn(c, "KE PageInformation", 2);  // "Yes"
-    ASSERT_TRUE(RunUntil([&] { return (t.lead->SlotStatus & kSlotControlTaken) != 0; }));
-    t.lead->SlotStatus &= static_cast<std::uint16_t>(~kSlotControlTaken);
+    ASSERT_TRUE(RunUntil([&] { return Driven(c, *t.lead); }));
     EXPECT_EQ(c.Control.SelectedLocomotive, t.lead);
     EXPECT_EQ(c.Control.LinkSize(*t.lead), 0);
     EXPECT_EQ(c.Control.LocomotiveSlotFind(t.silent), nullptr);

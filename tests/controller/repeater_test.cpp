@@ -56,10 +56,10 @@ class RepeaterTest : public test::ControllerFixture {
     LocomotiveSlot* slot = c.Control.LocomotiveSlotAdd(record);
     c.Control.PickLocomotive(*slot);
     world_.Step();
-    RunUntil([&] {
-      return (slot->SlotStatus & kSlotControlTaken) != 0 || c.Control.SelectedLocomotive == nullptr;
-    });
-    return (slot->SlotStatus & kSlotControlTaken) != 0;
+    // The knob drives a locomotive once control is taken.
+    RunUntil(
+        [&] { return c.KnobTarget == &slot->Speed || c.Control.SelectedLocomotive == nullptr; });
+    return c.KnobTarget == &slot->Speed;
   }
 
   VirtualWorld world_;

@@ -221,6 +221,24 @@ TEST_F(HeadlessRun, AScriptSetsAFaultAndRestartsAProductOfTheLayout) {
   }
 }
 
+TEST_F(HeadlessRun, TheResetButtonOpensAProductsPasswordResetWindowForAMinute) {
+  const std::string open = File("open.json").string();
+  const std::string closed = File("closed.json").string();
+  const std::string script = "layout-press-reset 0x00AB0003\nwait 59000\nlayout-state " + open +
+                             "\nwait 1000\nlayout-state " + closed + "\nclose\n";
+  ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
+  const auto window = [](const std::string& file) {
+    const nlohmann::json state = nlohmann::json::parse(test::ReadText(file));
+    for (const nlohmann::json& product : state["products"]) {
+      if (product["address"] == 0x00AB0003u) return product["resetWindow"].get<bool>();
+    }
+    return false;
+  };
+  EXPECT_TRUE(window(open));
+  EXPECT_FALSE(window(closed));
+  EXPECT_NE(Run("layout-press-reset\nclose\n", "stderr.txt", "demo"), 0);
+}
+
 TEST_F(HeadlessRun, ARefusedLayoutStartsNothing) {
   const std::filesystem::path layout = File("garden.json");
   std::ofstream(layout) << R"({"products": [{"kind": 9, "model": "VD-2", "address": 1,

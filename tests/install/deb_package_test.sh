@@ -28,6 +28,7 @@ done
 
 # Every file the package holds, against what it should hold.
 {
+  echo ./usr/bin/zk-layout
   echo ./usr/bin/zk-simulator
   echo ./usr/lib/udev/rules.d/60-zk-di1.rules
   echo ./usr/share/applications/zk-simulator.desktop

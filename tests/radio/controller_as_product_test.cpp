@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,23 @@ class RecordingRequests final : public RemoteControlRequests {
   void RemoteStopAll(std::uint8_t stopType) override { stops.push_back(stopType); }
   std::vector<std::uint32_t> takenOver;
   std::vector<std::uint8_t> stops;
+};
+
+// A transfer engine with no product list behind it, idle throughout.
+class NoLocalJobs final : public TransferLocalJobs {
+ public:
+  int ProductCount() const override { return -1; }
+  std::uint32_t ProductAddressAt(int) const override { return 0; }
+  bool ProductListed(std::uint32_t) const override { return false; }
+  TransferJobResult AppendProductStep(
+      std::span<const std::uint8_t, kTransferRecordBytes>) override {
+    return TransferJobResult::Failed;
+  }
+  TransferJobResult RemoveProductStep(std::uint32_t) override { return TransferJobResult::Failed; }
+  TransferJobResult RemoveUserButtonsStep(std::uint32_t) override {
+    return TransferJobResult::Failed;
+  }
+  TransferJobResult StoreUserButtonsStep() override { return TransferJobResult::Failed; }
 };
 
 // The controller's answers on their own, with the records they read.
@@ -52,8 +70,11 @@ struct AsProductBench {
   FileSystem fs{image};
   OwnProductInfo own;
   ControllerConfiguration configuration;
-  TransferEngine transfers;
   std::int32_t systemMode = kModeNormal;
+  std::optional<RadioLink> noRadio;
+  SoftTimers timers;
+  NoLocalJobs noJobs;
+  TransferEngine transfers{{noRadio, fs, timers, systemMode, noJobs}};
   std::uint32_t currentPage = kPageMain;
   LoadingNotice loading;
   RecordingRequests requests;

@@ -176,8 +176,6 @@ TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
     int button;
   };
   const Case cases[] = {
-      {kPageMain, kMain, 2},
-      {kPageMain, kMain, 7},
       {kPageTools, kTools, 5},
       {kPageTools, kTools, 6},
   };

@@ -22,7 +22,8 @@ class AirPeer final : public AirRadio {
   }
   ~AirPeer() override { air_.Detach(*this); }
   std::uint32_t AirAddress() const override { return address_; }
-  std::uint8_t AirChannel() const override { return ControllerChannel; }
+  std::uint8_t AirChannel() const override { return channel_; }
+  void SetChannel(std::uint8_t channel) { channel_ = channel; }
   void AirReceive(const AirPacket& packet) override {
     answer_.assign(packet.payload.begin(), packet.payload.begin() + packet.length);
   }
@@ -30,19 +31,13 @@ class AirPeer final : public AirRadio {
   // The answer's payload [ACK/NAK][code][data...]; empty when none came.
   Bytes Send(Bytes payload) { return Send(std::move(payload), target_); }
   Bytes Send(Bytes payload, std::uint32_t to) {
-    AirPacket packet;
-    packet.source = address_;
-    packet.destination = to;
-    packet.sequence = ++sequence_;
-    packet.channel = ControllerChannel;
-    packet.length = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), packet.payload.begin());
-    answer_.clear();
-    air_.Transmit(*this, packet);
-    air_.Advance(1);
-    air_.Advance(1);
-    return answer_;
+    return Transmit(std::move(payload), to, ++sequence_);
   }
+  // The last command again with its sequence number, as a sender does that
+  // missed the answer.
+  Bytes Resend(Bytes payload) { return Transmit(std::move(payload), target_, sequence_); }
+  // What arrived last, also after Send returned.
+  const Bytes& Answer() const { return answer_; }
 
   // TAKE_CONTROL with a password and a member list (count, then members).
   Bytes TakeControl(const char* password, Bytes link = {0}) {
@@ -58,10 +53,26 @@ class AirPeer final : public AirRadio {
   }
 
  private:
+  Bytes Transmit(Bytes payload, std::uint32_t to, std::uint8_t sequence) {
+    AirPacket packet;
+    packet.source = address_;
+    packet.destination = to;
+    packet.sequence = sequence;
+    packet.channel = channel_;
+    packet.length = static_cast<std::uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), packet.payload.begin());
+    answer_.clear();
+    air_.Transmit(*this, packet);
+    air_.Advance(1);
+    air_.Advance(1);
+    return answer_;
+  }
+
   VirtualAir& air_;
   std::uint32_t address_;
   std::uint32_t target_;
   std::uint8_t sequence_ = 0;
+  std::uint8_t channel_ = ControllerChannel;
   Bytes answer_;
 };
 

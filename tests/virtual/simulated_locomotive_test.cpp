@@ -210,7 +210,6 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},
                                                  {COMMAND_GET_DATA, 0},
-                                                 {COMMAND_FILE_IO_GET_FILE_NAME, 0, 0},
                                                  {COMMAND_SET_DATA, h}}) {
     SCOPED_TRACE(static_cast<int>(command[0]));
     EXPECT_TRUE(controller.Send(command).empty());

@@ -219,6 +219,22 @@ void SignalBars(Canvas& c, const Ctx& k, int lit, Rgb on, bool cross) {
   }
 }
 
+// The user-load meter: four rising bars on a light well, `lit` of them
+// filled, the last one in the warning colour.
+void LoadMeter(Canvas& c, const Ctx& k, int lit) {
+  const float w = static_cast<float>(c.Width());
+  const float h = static_cast<float>(c.Height());
+  c.FillRoundRect(0, 0, w, h, 3, Solid(k.C("well")));
+  c.StrokeRoundRect(0, 0, w, h, 3, 1.0f, Solid(k.C("well-edge")), 0.8f);
+  const float step = (w - 6) / 4;
+  for (int i = 0; i < 4; ++i) {
+    const float bh = (h - 6) * static_cast<float>(i + 1) / 4;
+    const Rgb on = i == 3 ? k.C("danger") : k.C("action");
+    c.FillRoundRect(3 + step * static_cast<float>(i) + 1, h - 3 - bh, step - 2, bh, 0.8f,
+                    Solid(i < lit ? on : Darken(k.C("well"), 0.12f)));
+  }
+}
+
 void Lamp(Canvas& c, const Ctx& k, bool on) {
   const float w = static_cast<float>(c.Width());
   const float h = static_cast<float>(c.Height());
@@ -447,6 +463,10 @@ const std::map<std::string, std::function<void(Canvas&, const Ctx&)>>& Pictures(
       {"lamp-on", [](Canvas& c, const Ctx& k) { Lamp(c, k, true); }},
       {"lamp-off", [](Canvas& c, const Ctx& k) { Lamp(c, k, false); }},
       {"busy", Busy},
+      {"load-1", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 1); }},
+      {"load-2", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 2); }},
+      {"load-3", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 3); }},
+      {"load-4", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 4); }},
       {"slider-track", SliderTrack},
       {"slider-thumb", SliderThumb},
       {"start-1", [](Canvas& c, const Ctx& k) { StartFrame(c, k, 0); }},

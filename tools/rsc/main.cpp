@@ -1,7 +1,8 @@
 // zk-rsc: builds the controller's data folder from the text sources under
 // resources/ (layouts, help, pictures, palette) and, on request, the
-// program's icon in the sizes the desktop wants and preview PNGs of every
-// layout and image for review.
+// program's icon in the sizes the desktop wants, the Windows installation's
+// icon file and desktop shortcut, and preview PNGs of every layout and image
+// for review.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,9 +13,11 @@
 #include "art.h"
 #include "files.h"
 #include "help.h"
+#include "install/install_places.h"
 #include "layout.h"
 #include "platform/png_writer.h"
 #include "preview.h"
+#include "windows_files.h"
 
 namespace fs = std::filesystem;
 using namespace zk::rsc;
@@ -30,12 +33,13 @@ struct Options {
   fs::path preview;
   fs::path icons;
   std::vector<int> iconSizes;
+  fs::path windowsFiles;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: zk-rsc [--source DIR] [--out DIR] [--preview DIR]\n"
-               "              [--icons DIR --icon-sizes N,N,...]\n");
+               "              [--icons DIR --icon-sizes N,N,...] [--windows-files DIR]\n");
   return 2;
 }
 
@@ -65,6 +69,20 @@ void WriteIcons(const Style& style, const Options& o) {
     if (!zk::WritePngWithAlpha(file, icon.width, icon.height, icon.rgba))
       throw std::runtime_error(file.string() + ": cannot be written");
   }
+}
+
+// TvIcon.ico in the icon sizes and the desktop shortcut that the Windows
+// installation ships, both naming the program folder it installs to.
+void WriteWindowsFiles(const Style& style, const Options& o) {
+  fs::create_directories(o.windowsFiles);
+  std::vector<RgbaImage> pictures;
+  for (const int size : o.iconSizes) pictures.push_back(DrawProgramIcon(style, size));
+  const zk::InstallPlaces places = zk::WindowsInstallPlaces();
+  WriteFile(o.windowsFiles / places.iconName, IconFile(pictures));
+  const std::string folder = places.installLocation + places.separator;
+  WriteFile(o.windowsFiles / places.shortcuts.front().name,
+            ShellLink(folder + places.programName, places.installLocation, folder + places.iconName,
+                      "Travorin ZK Simulator"));
 }
 
 void Build(const Options& o) {
@@ -100,6 +118,7 @@ void Build(const Options& o) {
   WriteFile(o.out / "DI-1 Not Installed.bmp", Bmp(DrawRadioInterface(style, false)));
   WriteFile(o.out / "ZK Simulator icon.bmp", Bmp(DrawProgramIcon(style, kWindowIconSize)));
   if (!o.icons.empty()) WriteIcons(style, o);
+  if (!o.windowsFiles.empty()) WriteWindowsFiles(style, o);
 
   if (!o.preview.empty()) WritePreviews(o.preview, o.out, layouts, help, pictures, style);
 }
@@ -109,7 +128,7 @@ void Build(const Options& o) {
 int main(int argc, char** argv) {
   // The build's own folders unless told otherwise, so that a bare
   // "zk-rsc --preview DIR" reviews the sources of this checkout.
-  Options o{ZK_RSC_SOURCE, ZK_RSC_OUT, {}, {}, {}};
+  Options o{ZK_RSC_SOURCE, ZK_RSC_OUT, {}, {}, {}, {}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -123,11 +142,15 @@ int main(int argc, char** argv) {
       o.icons = argv[++i];
     } else if (arg == "--icon-sizes") {
       if (!ParseSizes(argv[++i], o.iconSizes)) return Usage();
+    } else if (arg == "--windows-files") {
+      o.windowsFiles = argv[++i];
     } else {
       return Usage();
     }
   }
   if (o.icons.empty() != o.iconSizes.empty()) return Usage();
+  // The icon file holds the same sizes as the desktop's icons.
+  if (!o.windowsFiles.empty() && o.iconSizes.empty()) return Usage();
   try {
     Build(o);
   } catch (const std::exception& e) {

@@ -12,10 +12,14 @@
 #include "ui/pages/general/page_slider_adjust.h"
 #include "ui/pages/general/page_start.h"
 #include "ui/pages/general/page_tools.h"
+#include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
+#include "ui/pages/products/page_search_for_new_products.h"
 #include "ui/pages/products/page_select_product.h"
 #include "ui/pages/products/page_select_repeaters.h"
+#include "ui/pages/products/page_stop_all.h"
 
 namespace zk {
 
@@ -45,6 +49,10 @@ class PageSet {
   PageKnobSelectList KnobSelectList{context_};
   PageSelectText SelectText{context_};
   PageRemoveProductSelect RemoveProductSelect{context_};
+  PageRemoveProductConfirm RemoveProductConfirm{context_};
+  PageSearchForNewProducts SearchForNewProducts{context_};
+  PageControlLocomotive ControlLocomotive{context_};
+  PageStopAll StopAll{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
