@@ -87,7 +87,11 @@ void PageSearchForNewProducts::PagePoll() {
     c_.Dialogs.Message(engine.TransferStatusText.data(), kPageMain);
     return;
   }
-  if ((engine.TransferFlags & TRANSFER_STEP_DONE) != 0) {
+  // A product was added: the search got to its end. The step-done bit may
+  // be left from an earlier operation; the progress is this search's own.
+  const bool nothingAdded =
+      (engine.TransferFlags & (TRANSFER_NO_NEW_PRODUCT | TRANSFER_NOT_RECOGNISED)) != 0;
+  if (!nothingAdded && engine.TransferProgress == 100) {
     c_.Ui.DrawBar(bar_, 100);
     c_.Ui.DrawWidget(b_[kBack]);
     idleButtons_ = true;
