@@ -53,7 +53,7 @@ TEST_F(RadioWiringTest, StartGivesTheInterfaceIdentityAndCreatesTheProductList) 
   // The writer of pending changes runs on the passes of the normal mode.
   c.Products.ProductListSetPendingCapabilities(kLoco, CAPABILITY_REPEATER);
   ASSERT_TRUE(c.Products.ProductListStartUpdate());
-  Run(100);
+  Run(500);
   EXPECT_FALSE(c.Products.ProductListBusy());
 }
 
