@@ -402,6 +402,21 @@ TEST_F(PictureTest, BlockReadsFromTheGivenFileOffset) {
   EXPECT_EQ(rig.At(8, 10), UiRig::Cell(Colour(3, 1)));
 }
 
+TEST_F(PictureTest, EveryColourWordDrawsAsItsExpandedCell) {
+  auto word = [](int x, int y) { return static_cast<std::uint16_t>(y * 256 + x); };
+  const int file = rig.Store(PictureFile("A", 256, 256, Pixels(256, 256, word)));
+  ASSERT_GE(file, 0);
+  const auto data = static_cast<std::uint32_t>(rig.fs.FsHeaderLength(file)) + 4;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    rig.drawing.DrawImageBlock(file, data + quarter * 64 * 256 * 2, 0, 0, 256, 64);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(rig.At(x, y), UiRig::Cell(word(x, quarter * 64 + y))) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(PictureTest, BadSizesAndShortFilesDrawOnlyWhatTheFileHolds) {
   // Width 65,535 and a block wider than 320 draw nothing.
   const int wide = rig.Store(PictureFile("W", 65535, 2, Pixels(8, 1, Colour)));
