@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "core/bytes.h"
 #include "ui/fonts/fonts.h"
@@ -54,6 +56,28 @@ constexpr ByteCells MakeByteCells() {
 
 constexpr ByteCells kByteCells = MakeByteCells();
 
+// `count` cells from `out` set to `cell`, four to a store.
+void FillCells(std::uint32_t* out, std::size_t count, std::uint32_t cell) {
+  const std::array<std::uint32_t, 4> four{cell, cell, cell, cell};
+  for (; count >= 4; count -= 4, out += 4) std::memcpy(out, four.data(), sizeof four);
+  for (; count > 0; --count) *out++ = cell;
+}
+
+// Widest glyph whose row, at any bit offset, fits one 64-bit word.
+constexpr int kMaxFastGlyph = 56;
+
+// The row of `glyph` starting `bit` bits into its bitmap, its first pixel in
+// bit 0. The glyph's bitmap lies wholly in the table.
+std::uint64_t GlyphRowBits(std::span<const std::uint8_t> table, const Glyph& glyph,
+                           std::size_t bit) {
+  const std::size_t from = glyph.bitmap + bit / 8;
+  const std::size_t shift = bit % 8;
+  const std::size_t bytes = (shift + static_cast<std::size_t>(glyph.width) + 7) / 8;
+  std::uint64_t word = 0;
+  for (std::size_t k = 0; k < bytes; ++k) word |= std::uint64_t{table[from + k]} << (8 * k);
+  return (word >> shift) & ((std::uint64_t{1} << glyph.width) - 1);
+}
+
 int TextLength(const char* text) {
   int n = 0;
   if (text != nullptr) {
@@ -103,8 +127,8 @@ void Drawing::PaintRun(std::int64_t start, std::int64_t count, bool onScreen) {
   const std::int64_t to = std::min(end, kScreenPixels);
   if (onScreen && from < to) {
     MarkRun(from, to);
-    const auto cells = screen_.Cells();
-    std::fill(cells.begin() + from, cells.begin() + to, screen_.CurrentCell());
+    FillCells(screen_.Cells().data() + from, static_cast<std::size_t>(to - from),
+              screen_.CurrentCell());
   }
   MarkRun(std::max(start, kScreenPixels), end);
 }
@@ -182,23 +206,19 @@ int Drawing::DrawText(int font, int x, int y, const char* text, int width, int f
     for (int r = 0; r < height; ++r) {
       std::int64_t position = (std::int64_t{y} + r) * kRow + x;
       const std::int64_t column = position % kRow;
-      if (inTable && screen_.ScreenDirty && position >= 0 && column + glyph.width <= kRow &&
-          position + glyph.width <= kScreenPixels) {
-        int first = glyph.width;
-        int last = -1;
-        for (int c = 0; c < glyph.width; ++c, ++bit) {
-          if (((table[glyph.bitmap + bit / 8] >> (bit % 8)) & 1) != 0) {
-            cells[static_cast<std::size_t>(position + c)] = ink;
-            first = std::min(first, c);
-            last = c;
-          }
-        }
-        if (last >= 0) {
-          const int row = static_cast<int>(position / kRow);
-          left = std::min(left, static_cast<int>(column) + first);
-          right = std::max(right, static_cast<int>(column) + last);
-          top = std::min(top, row);
-          bottom = std::max(bottom, row);
+      if (inTable && glyph.width <= kMaxFastGlyph && screen_.ScreenDirty && position >= 0 &&
+          column + glyph.width <= kRow && position + glyph.width <= kScreenPixels) {
+        std::uint64_t bits = GlyphRowBits(table, glyph, bit);
+        bit += static_cast<std::size_t>(glyph.width);
+        if (bits == 0) continue;
+        const int row = static_cast<int>(position / kRow);
+        left = std::min(left, static_cast<int>(column) + std::countr_zero(bits));
+        right =
+            std::max(right, static_cast<int>(column) + static_cast<int>(std::bit_width(bits)) - 1);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        for (; bits != 0; bits &= bits - 1) {
+          cells[static_cast<std::size_t>(position + std::countr_zero(bits))] = ink;
         }
         continue;
       }
