@@ -8,7 +8,8 @@
 namespace zk {
 namespace {
 
-// A full-screen fill as FillRect does it: 76,800 SetPixel calls.
+// A full-screen fill pixel by pixel: 76,800 SetPixel calls, the path of
+// every pixel a primitive cannot draw a row at a time.
 void BM_FullScreenSetPixel(benchmark::State& state) {
   auto fb = std::make_unique<FrameBuffer>();
   std::uint16_t colour = 0;

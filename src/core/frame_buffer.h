@@ -15,8 +15,10 @@ struct DirtyRectangle {
   std::int32_t bottom = 0;
 };
 
-// The controller's 320 x 240 screen. Every drawing primitive ends in SetPixel,
-// which keeps the rectangle of the window that needs repainting.
+// The controller's 320 x 240 screen, stored row by row. Every pixel drawn
+// counts for the rectangle of the window that needs repainting: through
+// SetPixel, or written straight into Cells by a primitive that marks its
+// pixels with MarkDirty itself.
 class FrameBuffer {
  public:
   static constexpr int kWidth = 320;
@@ -37,25 +39,36 @@ class FrameBuffer {
   // still count for the dirty rectangle, as on the controller.
   void SetPixel(int x, int y) {
     if (static_cast<unsigned>(x) < kWidth && static_cast<unsigned>(y) < kHeight) {
-      cells_[static_cast<std::size_t>(x) * kHeight + static_cast<std::size_t>(y)] = current_cell_;
+      cells_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = current_cell_;
     }
     MarkDirty(x, y);
   }
 
   // Cell of pixel (x, y): blue in bits 23-16, green 15-8, red 7-0.
   std::uint32_t Cell(int x, int y) const {
-    return cells_[static_cast<std::size_t>(x) * kHeight + static_cast<std::size_t>(y)];
+    return cells_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
   }
+
+  // Every cell, pixel (x, y) at y x 320 + x; writing here marks nothing.
+  std::span<std::uint32_t, kWidth * kHeight> Cells() { return cells_; }
+  // Cell of CurrentColour.
+  std::uint32_t CurrentCell() const { return current_cell_; }
 
   // Top-down image of 240 rows of 320 pixels, bytes blue, green, red, 0.
   void BlitFrameBuffer(std::span<std::uint8_t, kBlitBytes> out) const;
 
-  static std::uint32_t ExpandColour(std::uint16_t colour);
+  static constexpr std::uint32_t ExpandColour(std::uint16_t colour) {
+    // 5 and 6 bits to 8, the low bits all set when the top bit is.
+    const std::uint32_t blue = (colour >> 11) & 0x1Fu;
+    const std::uint32_t green = (colour >> 5) & 0x3Fu;
+    const std::uint32_t red = colour & 0x1Fu;
+    return (blue * 8 + (blue >> 4) * 7) << 16 | (green * 4 + (green >> 5) * 3) << 8 |
+           (red * 8 + (red >> 4) * 7);
+  }
 
-  bool ScreenDirty = false;
-  DirtyRectangle DirtyRect;
-
- private:
+  // Counts (x, y) for the dirty rectangle as SetPixel does, writing nothing.
+  // Once the screen is dirty, marking a set of pixels comes to marking the
+  // corners of their bounding box, in any order.
   void MarkDirty(int x, int y) {
     const int wx = x + kWindowX;
     const int wy = y + kWindowY;
@@ -73,6 +86,10 @@ class FrameBuffer {
     if (DirtyRect.bottom <= wy) DirtyRect.bottom = wy + 1;
   }
 
+  bool ScreenDirty = false;
+  DirtyRectangle DirtyRect;
+
+ private:
   std::uint16_t current_colour_ = 0;
   std::uint32_t current_cell_ = 0;
   std::array<std::uint32_t, kWidth * kHeight> cells_{};

@@ -99,9 +99,26 @@ void StorageImage::Read(std::uint32_t offset, std::span<std::uint8_t> out) const
   const std::size_t inside = Inside(offset, out.size());
   const std::uint8_t* from = bytes_.get() + (inside > 0 ? offset : 0);
   const std::uint8_t* pattern = ScramblePattern.data();
-  for (std::size_t i = 0; i < inside; ++i) {
-    out[i] = static_cast<std::uint8_t>(from[i] - pattern[(offset + i) & 0xFF]);
+  std::uint8_t* to = out.data();
+  std::size_t i = 0;
+  auto plainByte = [&] {
+    to[i] = static_cast<std::uint8_t>(from[i] - pattern[(offset + i) & 0xFF]);
+    ++i;
+  };
+  while (i < inside && (offset + i) % 8 != 0) plainByte();
+  // Pictures are read a row at a time, so eight bytes go at once: each less
+  // its pattern byte, no borrow crossing into the next. From an offset that
+  // is a multiple of 8, the eight pattern bytes never wrap.
+  constexpr std::uint64_t kTop = 0x8080808080808080u;
+  for (; i + 8 <= inside; i += 8) {
+    std::uint64_t stored = 0;
+    std::uint64_t added = 0;
+    std::memcpy(&stored, from + i, 8);
+    std::memcpy(&added, pattern + ((offset + i) & 0xFF), 8);
+    const std::uint64_t plain = ((stored | kTop) - (added & ~kTop)) ^ ((stored ^ ~added) & kTop);
+    std::memcpy(to + i, &plain, 8);
   }
+  while (i < inside) plainByte();
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(inside), out.end(), std::uint8_t{0xFF});
 }
 

@@ -18,8 +18,9 @@ struct PictureDimensions {
   std::uint16_t height = 0;
 };
 
-// The drawing primitives. Everything is painted pixel by pixel through the
-// frame buffer's SetPixel in its CurrentColour. Positions run linearly
+// The drawing primitives. Everything is painted as if pixel by pixel through
+// the frame buffer's SetPixel in its CurrentColour: the same cells, the same
+// dirty rectangle, the same colour left current. Positions run linearly
 // (y x 320 + x), so a run past the right edge continues on the next row.
 // Pictures are read straight from the file system, never beyond their file.
 class Drawing {
@@ -67,6 +68,13 @@ class Drawing {
   // One linear run of `count` pixels from position `start` in CurrentColour;
   // with onScreen false only the pixels off the screen are counted.
   void PaintRun(std::int64_t start, std::int64_t count, bool onScreen = true);
+  // One linear run of the 16-bit colour words in `bytes` from `start`; the
+  // last becomes CurrentColour.
+  void PaintPixels(std::int64_t start, std::span<const std::uint8_t> bytes);
+  // Counts the pixels from position a to b (exclusive) for the dirty
+  // rectangle as if each were set; the run lies wholly before, on or after
+  // the screen.
+  void MarkRun(std::int64_t a, std::int64_t b);
   bool PictureVersionOk(int fileIndex) const;
 
   FrameBuffer& screen_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/fakes.h"
 
 namespace zk {
@@ -16,7 +18,8 @@ TEST(StorageImage, MissingOrShortFileStartsErased) {
     image.LoadStorageImage();
     EXPECT_TRUE(image.StorageLoaded);
     EXPECT_FALSE(image.StorageFromFile);
-    for (std::uint32_t at : {0u, 4095u, 123456u, static_cast<std::uint32_t>(StorageImage::kSize - 1)}) {
+    for (std::uint32_t at :
+         {0u, 4095u, 123456u, static_cast<std::uint32_t>(StorageImage::kSize - 1)}) {
       EXPECT_EQ(image.ReadByte(at), 0xFF) << at;
     }
   }
@@ -63,7 +66,34 @@ TEST(StorageImage, ProgrammingOnlyClearsBitsAndEraseRestores) {
   EXPECT_EQ(back[2], 0xFF);
   image.EraseSector(5);
   for (std::uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(image.ReadByte(5 * 4096 + i), 0xFF);
-  EXPECT_EQ(image.Stored()[at], static_cast<std::uint8_t>(StorageImage::ScramblePattern[at % 256] - 1));
+  EXPECT_EQ(image.Stored()[at],
+            static_cast<std::uint8_t>(StorageImage::ScramblePattern[at % 256] - 1));
+}
+
+// Reads go eight bytes at a time where they can; every start, length and
+// byte value must still read back as byte by byte, also across the pattern's
+// wrap at 256.
+TEST(StorageImage, ReadsOfEveryStartAndLengthMatchByteByByte) {
+  test::MemoryStorageFile file;
+  StorageImage image(file);
+  image.LoadStorageImage();
+  std::vector<std::uint8_t> data(1024);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+  image.Program(4096, data);
+  for (std::uint32_t start = 4096 + 230; start < 4096 + 262; ++start) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      std::vector<std::uint8_t> back(length);
+      image.Read(start, back);
+      for (std::size_t i = 0; i < length; ++i) {
+        ASSERT_EQ(back[i], image.ReadByte(start + static_cast<std::uint32_t>(i)))
+            << start << " +" << i << " of " << length;
+      }
+    }
+  }
+  std::vector<std::uint8_t> whole(data.size());
+  image.Read(4096, whole);
+  EXPECT_EQ(whole, data);
 }
 
 TEST(StorageImage, AccessBeyondTheImageIsHarmless) {

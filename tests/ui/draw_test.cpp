@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "core/bytes.h"
+#include "ui/fonts/fonts.h"
 #include "ui/layout_builder.h"
 
 namespace zk::test {
@@ -158,6 +164,170 @@ TEST_F(DrawTest, FillRectOffTheScreenMarksTheSameDirtyRectangleAsEveryPixel) {
   }
 }
 
+// The primitives pixel by pixel, the plain way: every pixel through SetPixel
+// at its linear position. The drawing code skips work for whole rows and for
+// pixels off the screen; what it draws and marks must not differ from this.
+class ReferenceDrawing {
+ public:
+  explicit ReferenceDrawing(FrameBuffer& screen) : screen_(screen) {}
+
+  void Fill(int x, int y, int width, int height) {
+    for (int row = 0; row < height; ++row) {
+      for (int i = 0; i < width; ++i) Set(Position(x + i, y + row));
+    }
+  }
+
+  void Text(int font, int x, int y, const std::string& text) {
+    const auto table = FontTable(font);
+    for (const char c : text) {
+      const int code = std::clamp(static_cast<int>(static_cast<signed char>(c)), 32, 126);
+      const std::size_t entry = 2 + 3 * static_cast<std::size_t>(code - 32);
+      const int width = table[entry];
+      const std::size_t bitmap = GetU16(table, entry + 1);
+      std::size_t bit = 0;
+      for (int r = 0; r < table[1]; ++r) {
+        for (int col = 0; col < width; ++col, ++bit) {
+          if (((table[bitmap + bit / 8] >> (bit % 8)) & 1) != 0) Set(Position(x + col, y + r));
+        }
+      }
+      x += width;
+    }
+  }
+
+  // `colours` row by row, `width` to a row, as far as the list goes.
+  void Pixels(const std::vector<std::uint16_t>& colours, int width, int x, int y) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const int row = static_cast<int>(i) / width;
+      const int column = static_cast<int>(i) % width;
+      screen_.SetCurrentColour(colours[i]);
+      Set(Position(x + column, y + row));
+    }
+  }
+
+  // Two of every three rows, and two of every three pixels counted across rows.
+  void Reduced(const std::vector<std::uint16_t>& colours, int width, int height, int x, int y) {
+    int pixelCounter = 3;
+    int outRow = 0;
+    for (int r = 0; r < height; ++r) {
+      if (r % 3 == 2) continue;
+      std::int64_t position = Position(x, y + outRow);
+      for (int i = 0; i < width; ++i) {
+        if (--pixelCounter <= 0) {
+          pixelCounter = 3;
+          continue;
+        }
+        screen_.SetCurrentColour(colours[static_cast<std::size_t>(r * width + i)]);
+        Set(position++);
+      }
+      ++outRow;
+    }
+  }
+
+ private:
+  static std::int64_t Position(std::int64_t x, std::int64_t y) { return y * 320 + x; }
+  void Set(std::int64_t p) {
+    screen_.SetPixel(static_cast<int>(p % 320), static_cast<int>(p / 320));
+  }
+
+  FrameBuffer& screen_;
+};
+
+// Every primitive at places around and across each edge of the screen, on a
+// clean screen and on one already dirty: the cells, the dirty rectangle and
+// the colour left current must be those of the reference drawing.
+TEST_F(DrawTest, PrimitivesClippedAtEveryEdgeMatchTheReferenceDrawing) {
+  constexpr int kPictureWidth = 23;
+  constexpr int kPictureHeight = 17;
+  auto colour = [](int x, int y) { return static_cast<std::uint16_t>(x * 2731 + y * 977 + 1); };
+  const int picture = rig.Store(PictureFile("P", kPictureWidth, kPictureHeight,
+                                            Pixels(kPictureWidth, kPictureHeight, colour)));
+  const int wide = rig.Store(PictureFile("W", 320, 9, Pixels(320, 9, colour)));
+  // Claims 23 x 17 but holds only 5 rows and a part of the sixth.
+  Bytes shortPixels = Pixels(kPictureWidth, 5, colour);
+  for (int i = 0; i < 7; ++i) Append16(shortPixels, colour(i, 5));
+  const int cut = rig.Store(PictureFile("C", kPictureWidth, kPictureHeight, shortPixels));
+  auto coloursOf = [&](int width, int height, int pixels) {
+    std::vector<std::uint16_t> out;
+    for (int i = 0; i < width * height && i < pixels; ++i)
+      out.push_back(colour(i % width, i / width));
+    return out;
+  };
+  const auto pictureColours = coloursOf(kPictureWidth, kPictureHeight, 1 << 30);
+  const auto wideColours = coloursOf(320, 9, 1 << 30);
+  const auto cutColours = coloursOf(kPictureWidth, kPictureHeight, kPictureWidth * 5 + 7);
+  const auto dataOf = [&](int file) {
+    return static_cast<std::uint32_t>(rig.fs.FsHeaderLength(file)) + 4;
+  };
+  const std::string text = "Wg|~ i";
+
+  struct Primitive {
+    const char* name;
+    std::function<void(Drawing&, int, int)> draw;
+    std::function<void(ReferenceDrawing&, int, int)> reference;
+  };
+  const Primitive primitives[] = {
+      {"fill", [](Drawing& d, int x, int y) { d.FillRect(x, y, 37, 21); },
+       [](ReferenceDrawing& r, int x, int y) { r.Fill(x, y, 37, 21); }},
+      {"wide fill", [](Drawing& d, int x, int y) { d.FillRect(x, y, 333, 4); },
+       [](ReferenceDrawing& r, int x, int y) { r.Fill(x, y, 333, 4); }},
+      {"text", [&](Drawing& d, int x, int y) { d.DrawText(kFontMedium, x, y, text.c_str(), 0, 0); },
+       [&](ReferenceDrawing& r, int x, int y) { r.Text(kFontMedium, x, y, text); }},
+      {"large text",
+       [&](Drawing& d, int x, int y) { d.DrawText(kFontLarge, x, y, text.c_str(), 0, 0); },
+       [&](ReferenceDrawing& r, int x, int y) { r.Text(kFontLarge, x, y, text); }},
+      {"block",
+       [&](Drawing& d, int x, int y) {
+         d.DrawImageBlock(picture, dataOf(picture), x, y, kPictureWidth, kPictureHeight);
+       },
+       [&](ReferenceDrawing& r, int x, int y) { r.Pixels(pictureColours, kPictureWidth, x, y); }},
+      {"cut block",
+       [&](Drawing& d, int x, int y) {
+         d.DrawImageBlock(cut, dataOf(cut), x, y, kPictureWidth, kPictureHeight);
+       },
+       [&](ReferenceDrawing& r, int x, int y) { r.Pixels(cutColours, kPictureWidth, x, y); }},
+      {"picture", [&](Drawing& d, int, int y) { d.DrawImage(wide, y); },
+       [&](ReferenceDrawing& r, int, int y) { r.Pixels(wideColours, 320, 40, y); }},
+      {"reduced", [&](Drawing& d, int x, int y) { d.DrawImageReduced(picture, x, y); },
+       [&](ReferenceDrawing& r, int x, int y) {
+         r.Reduced(pictureColours, kPictureWidth, kPictureHeight, x, y);
+       }},
+  };
+  const int xs[] = {-400, -40, -5, 0, 1, 150, 290, 310, 319, 320, 700};
+  const int ys[] = {-300, -25, -3, 0, 1, 100, 225, 235, 239, 240, 260};
+  for (const Primitive& primitive : primitives) {
+    for (const bool dirtyBefore : {false, true}) {
+      for (const int x : xs) {
+        for (const int y : ys) {
+          rig.Clear(0x1234);
+          if (dirtyBefore) rig.screen->SetPixel(160, 120);
+          FrameBuffer reference = *rig.screen;
+          reference.SetCurrentColour(kInk);
+          rig.drawing.SetCurrentColour(kInk);
+          ReferenceDrawing expected(reference);
+          primitive.reference(expected, x, y);
+          primitive.draw(rig.drawing, x, y);
+
+          SCOPED_TRACE(testing::Message() << primitive.name << " at " << x << "," << y
+                                          << (dirtyBefore ? " on a dirty screen" : ""));
+          const DirtyRectangle a = rig.screen->DirtyRect;
+          const DirtyRectangle b = reference.DirtyRect;
+          ASSERT_EQ(rig.screen->ScreenDirty, reference.ScreenDirty);
+          if (reference.ScreenDirty) {
+            ASSERT_EQ(std::tie(a.left, a.top, a.right, a.bottom),
+                      std::tie(b.left, b.top, b.right, b.bottom));
+          }
+          ASSERT_EQ(rig.drawing.CurrentColour(), reference.CurrentColour());
+          for (int py = 0; py < 240; ++py) {
+            for (int px = 0; px < 320; ++px) {
+              ASSERT_EQ(rig.At(px, py), reference.Cell(px, py)) << px << "," << py;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DrawTest, HugeFillRectFinishes) {
   rig.drawing.SetCurrentColour(kInk);
   rig.drawing.FillRect(-32768, -32768, 65535, 65535);
@@ -230,6 +400,21 @@ TEST_F(PictureTest, BlockReadsFromTheGivenFileOffset) {
   EXPECT_EQ(rig.At(8, 9), UiRig::Cell(Colour(1, 1)));
   EXPECT_EQ(rig.At(7, 10), UiRig::Cell(Colour(2, 1)));
   EXPECT_EQ(rig.At(8, 10), UiRig::Cell(Colour(3, 1)));
+}
+
+TEST_F(PictureTest, EveryColourWordDrawsAsItsExpandedCell) {
+  auto word = [](int x, int y) { return static_cast<std::uint16_t>(y * 256 + x); };
+  const int file = rig.Store(PictureFile("A", 256, 256, Pixels(256, 256, word)));
+  ASSERT_GE(file, 0);
+  const auto data = static_cast<std::uint32_t>(rig.fs.FsHeaderLength(file)) + 4;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    rig.drawing.DrawImageBlock(file, data + quarter * 64 * 256 * 2, 0, 0, 256, 64);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(rig.At(x, y), UiRig::Cell(word(x, quarter * 64 + y))) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(PictureTest, BadSizesAndShortFilesDrawOnlyWhatTheFileHolds) {
