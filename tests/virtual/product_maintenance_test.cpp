@@ -184,6 +184,37 @@ TEST(ProductMaintenance, EveryKindKeepsAWrittenFileByteForByteAndReplacesItByNam
   }
 }
 
+TEST(ProductMaintenance, EveryKindHeldBusyRefusesWorkAsBusyUntilLetGo) {
+  for (const KindCase& kind :
+       {KindCase{PRODUCT_LOCOMOTIVE, "VD-2"}, KindCase{PRODUCT_POWER_SUPPLY, "EBX-75"},
+        KindCase{PRODUCT_ACCESSORY_MODULE, "XT-1S"}, KindCase{PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
+        KindCase{PRODUCT_ACCESSORY_MODULE, "RPT-1"}}) {
+    SCOPED_TRACE(kind.model);
+    Bench bench(Spec(kind.kind, kind.model));
+    const std::uint8_t uh = bench.TakeForUpdate();
+    ASSERT_TRUE(bench.product->SetStatus("busy", 1));
+    EXPECT_FALSE(bench.product->SetStatus("busy", 2));
+    EXPECT_EQ(bench.State()["busy"], true);
+    // The hold is the script's: a power cycle does not end it.
+    bench.product->PowerCycle();
+    std::vector<Bytes> commands{Join({COMMAND_FILE_IO_WRITE_FILE_START, uh}, U32(10)),
+                                {COMMAND_FILE_IO_CHECK_IF_BUSY},
+                                Bench::TakeForUpdateCommand("")};
+    if (kind.kind == PRODUCT_DCC_COMMAND_STATION) {
+      commands.push_back(Join(Join({COMMAND_DCC_TAKE_CONTROL, 3, 0}, U32(kController)), {1}));
+    }
+    for (const Bytes& command : commands) {
+      EXPECT_EQ(bench.peer.Send(command), Nak(command[0], {kNakStorageBusy}));
+    }
+    EXPECT_EQ(bench.peer.TakeControl(""), Nak(COMMAND_TAKE_CONTROL, {kNakStorageBusy}));
+
+    ASSERT_TRUE(bench.product->SetStatus("busy", 0));
+    EXPECT_EQ(bench.State()["busy"], false);
+    EXPECT_EQ(bench.peer.Send({COMMAND_FILE_IO_CHECK_IF_BUSY}), Ack(COMMAND_FILE_IO_CHECK_IF_BUSY));
+    EXPECT_TRUE(Accepted(bench.peer.TakeControl("")));
+  }
+}
+
 TEST(ProductMaintenance, ADeleteErasesSectorBySectorAndARepeatDeletesNothingMore) {
   ProductDescription spec = Spec();
   spec.files = {{"Chuff", "Sound", "1", Bytes(6 * 4096)}, {"Bell", "Sound", "1", Bytes(10)}};
