@@ -148,13 +148,6 @@ int main(int argc, char** argv) {
   }
   zk::RadioPacketLog* log = radioLogName != nullptr ? &radioLog : nullptr;
   const zk::Paths paths = zk::DefaultPaths(dataDir != nullptr ? dataDir->c_str() : nullptr);
-  std::string settingsError;
-  const std::optional<zk::HostSettings> settings =
-      zk::LoadHostSettings(zk::HostSettingsFile(paths), settingsError);
-  if (!settings) {
-    std::fprintf(stderr, "zk-simulator: %s\n", settingsError.c_str());
-    return kUsageError;
-  }
   // A real DI-1's transport may keep a writer thread: only made when it is used.
   std::optional<zk::SystemHidTransport> usbRadio;
   zk::UdpSocket airSocket;
@@ -171,6 +164,15 @@ int main(int argc, char** argv) {
     radio = &*air;
   } else {
     radio = &usbRadio.emplace();
+  }
+  // Read only once nothing else can refuse the start, so a refused start
+  // leaves no data folder behind.
+  std::string settingsError;
+  const std::optional<zk::HostSettings> settings =
+      zk::LoadHostSettings(zk::HostSettingsFile(paths), settingsError);
+  if (!settings) {
+    std::fprintf(stderr, "zk-simulator: %s\n", settingsError.c_str());
+    return kUsageError;
   }
   return headless
              ? RunHeadless(paths, *settings, *script, radio, layout.get(), log, airPort.has_value())
