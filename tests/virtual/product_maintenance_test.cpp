@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,12 +156,14 @@ struct KindCase {
   std::uint8_t kind;
   const char* model;
 };
+constexpr std::array<KindCase, 5> kEveryKind{{{PRODUCT_LOCOMOTIVE, "VD-2"},
+                                              {PRODUCT_POWER_SUPPLY, "EBX-75"},
+                                              {PRODUCT_ACCESSORY_MODULE, "XT-1S"},
+                                              {PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
+                                              {PRODUCT_ACCESSORY_MODULE, "RPT-1"}}};
 
 TEST(ProductMaintenance, EveryKindKeepsAWrittenFileByteForByteAndReplacesItByName) {
-  for (const KindCase& kind :
-       {KindCase{PRODUCT_LOCOMOTIVE, "VD-2"}, KindCase{PRODUCT_POWER_SUPPLY, "EBX-75"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "XT-1S"}, KindCase{PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "RPT-1"}}) {
+  for (const KindCase& kind : kEveryKind) {
     SCOPED_TRACE(kind.model);
     Bench bench(Spec(kind.kind, kind.model));
     const std::uint8_t uh = bench.TakeForUpdate();
@@ -185,10 +188,7 @@ TEST(ProductMaintenance, EveryKindKeepsAWrittenFileByteForByteAndReplacesItByNam
 }
 
 TEST(ProductMaintenance, EveryKindHeldBusyRefusesWorkAsBusyUntilLetGo) {
-  for (const KindCase& kind :
-       {KindCase{PRODUCT_LOCOMOTIVE, "VD-2"}, KindCase{PRODUCT_POWER_SUPPLY, "EBX-75"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "XT-1S"}, KindCase{PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "RPT-1"}}) {
+  for (const KindCase& kind : kEveryKind) {
     SCOPED_TRACE(kind.model);
     Bench bench(Spec(kind.kind, kind.model));
     const std::uint8_t uh = bench.TakeForUpdate();
