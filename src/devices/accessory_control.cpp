@@ -84,22 +84,15 @@ int AccessoryControl::Queue(std::uint8_t command, std::span<const std::uint8_t> 
 }
 
 void AccessoryControl::RfAccessoryTakeControl() {
-  const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
-  Queue(COMMAND_TAKE_CONTROL, TakeControlData(own, State.Password.data()).Bytes(), false, 0);
+  Queue(COMMAND_TAKE_CONTROL, TakeControlRequest(radio_, State.Password.data()).Bytes(), false, 0);
 }
 
 void AccessoryControl::RegisterStatusRequest() {
-  if (State.StatusPollActive != 0) return;
-  if (radio_) {
-    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_PING, {}, 0, 0, kRfAccessory, 0);
-  }
-  State.StatusPollActive = 1;
+  StartStatusPing(radio_, State.Address, kRfAccessory, State.StatusPollActive);
 }
 
 void AccessoryControl::RemoveStatusRequest() {
-  if (State.StatusPollActive == 0) return;
-  if (radio_) radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_PING, {});
-  State.StatusPollActive = 0;
+  StopStatusPing(radio_, State.Address, State.StatusPollActive);
 }
 
 void AccessoryControl::ThrowOutput(std::size_t n) {
@@ -120,10 +113,10 @@ void AccessoryControl::SendOutputs() {
 void AccessoryControl::RfReply(const RfCommandSlot& command) {
   State.Responding = 1;
   if (command.address != State.Address) return;
-  const std::span<const std::uint8_t> raw =
-      std::span(command.replyData).first(std::min<std::size_t>(command.replyLength, kRfMaxData));
-  const RfDataReader data(raw);
-  const bool ack = command.replyType == COMMAND_ACKNOWLEDGE_OK;
+  const DeviceReply reply(command);
+  const RfDataReader& data = reply.data;
+  const std::span<const std::uint8_t> raw = reply.raw;
+  const bool ack = reply.ack;
   switch (command.command) {
     case COMMAND_PING:
       PingReply(data, ack);
@@ -155,7 +148,7 @@ void AccessoryControl::RfReply(const RfCommandSlot& command) {
     default:
       break;
   }
-  if (!ack && data.Size() >= 1 && data.U8(0) == kNakNotControllingDevice) ControlTakenAway();
+  if (reply.RefusedWith(kNakNotControllingDevice)) ControlTakenAway();
 }
 
 void AccessoryControl::PingReply(const RfDataReader& data, bool ack) {

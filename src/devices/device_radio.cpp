@@ -1,8 +1,33 @@
 #include "devices/device_radio.h"
 
-#include "radio/rf_command_set.h"
+#include <algorithm>
+
+#include "radio/rf_commands.h"
 
 namespace zk {
+
+DeviceReply::DeviceReply(const RfCommandSlot& command)
+    : raw(std::span(command.replyData)
+              .first(std::min<std::size_t>(command.replyLength, kRfMaxData))),
+      data(raw),
+      ack(command.replyType == COMMAND_ACKNOWLEDGE_OK) {}
+
+RfCommandData TakeControlRequest(const std::optional<RadioLink>& radio, const char* password) {
+  return TakeControlData(radio ? radio->Usb.ControllerAddress() : 0, password);
+}
+
+void StartStatusPing(std::optional<RadioLink>& radio, std::uint32_t product, std::uint8_t kind,
+                     std::uint8_t& active) {
+  if (active != 0) return;
+  if (radio) radio->Engine.RfAddConstantUpdate(product, COMMAND_PING, {}, 0, 0, kind, 0);
+  active = 1;
+}
+
+void StopStatusPing(std::optional<RadioLink>& radio, std::uint32_t product, std::uint8_t& active) {
+  if (active == 0) return;
+  if (radio) radio->Engine.RfRemoveConstantUpdate(product, COMMAND_PING, {});
+  active = 0;
+}
 
 void ReleasePreviousController(std::optional<RadioLink>& radio, std::uint32_t previous,
                                std::uint32_t product) {

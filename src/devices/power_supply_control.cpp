@@ -55,24 +55,18 @@ int PowerSupplyControl::Queue(std::uint8_t command, std::span<const std::uint8_t
 }
 
 void PowerSupplyControl::TakeControl() {
-  const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
-  Queue(COMMAND_TAKE_CONTROL, TakeControlData(own, State.RetakePassword.data()).Bytes(), false,
-        false, 0);
+  Queue(COMMAND_TAKE_CONTROL, TakeControlRequest(radio_, State.RetakePassword.data()).Bytes(),
+        false, false, 0);
 }
 
 void PowerSupplyControl::RegisterStatusRequest() {
   if (State.StatusPollActive != 0) return;
   State.ControlFlags &= static_cast<std::uint16_t>(~kPowerControlGranted);
-  if (radio_) {
-    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_PING, {}, 0, 0, kRfPowerSupply, 0);
-  }
-  State.StatusPollActive = 1;
+  StartStatusPing(radio_, State.Address, kRfPowerSupply, State.StatusPollActive);
 }
 
 void PowerSupplyControl::RemoveStatusRequest() {
-  if (State.StatusPollActive == 0) return;
-  if (radio_) radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_PING, {});
-  State.StatusPollActive = 0;
+  StopStatusPing(radio_, State.Address, State.StatusPollActive);
 }
 
 void PowerSupplyControl::SwitchOutput(bool on) {
@@ -85,10 +79,10 @@ void PowerSupplyControl::SwitchOutput(bool on) {
 void PowerSupplyControl::RfReply(const RfCommandSlot& command) {
   State.Responding = 1;
   if (command.address != State.Address) return;
-  const std::span<const std::uint8_t> raw =
-      std::span(command.replyData).first(std::min<std::size_t>(command.replyLength, kRfMaxData));
-  const RfDataReader data(raw);
-  const bool ack = command.replyType == COMMAND_ACKNOWLEDGE_OK;
+  const DeviceReply reply(command);
+  const RfDataReader& data = reply.data;
+  const std::span<const std::uint8_t> raw = reply.raw;
+  const bool ack = reply.ack;
   switch (command.command) {
     case COMMAND_PING:
       PingReply(data, ack);
@@ -116,7 +110,7 @@ void PowerSupplyControl::RfReply(const RfCommandSlot& command) {
     default:
       break;
   }
-  if (!ack && data.Size() >= 1 && data.U8(0) == kNakNotControllingDevice) ControlTakenAway();
+  if (reply.RefusedWith(kNakNotControllingDevice)) ControlTakenAway();
 }
 
 void PowerSupplyControl::PingReply(const RfDataReader& data, bool ack) {

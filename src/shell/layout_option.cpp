@@ -17,9 +17,10 @@ std::filesystem::path FindLayoutFile(std::string_view argument,
   const std::filesystem::path given{argument};
   std::error_code error;
   if (std::filesystem::is_regular_file(given, error)) return given;
-  const std::filesystem::path folder = ShippedLayoutFolder(programFolder);
   const bool plainName = !given.has_parent_path() && !given.has_extension() && !argument.empty();
-  if (plainName && !folder.empty()) {
+  if (!plainName) return given;
+  for (const std::filesystem::path& folder : {ShippedLayoutFolder(programFolder), programFolder}) {
+    if (folder.empty()) continue;
     std::filesystem::path shipped = folder / given;
     shipped += ".json";
     if (std::filesystem::is_regular_file(shipped, error)) return shipped;

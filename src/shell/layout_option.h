@@ -10,8 +10,9 @@ namespace zk {
 std::filesystem::path ShippedLayoutFolder(const std::filesystem::path& programFolder);
 
 // The file `--layout` names: an existing file as given; else a plain name
-// ("demo") of a layout shipped with the program; else the name as given, for
-// the reader to report.
+// ("demo") of a layout shipped with the program, in the shipped folder or,
+// where an installation keeps the program's files in one folder, beside the
+// program; else the name as given, for the reader to report.
 std::filesystem::path FindLayoutFile(std::string_view argument,
                                      const std::filesystem::path& programFolder);
 

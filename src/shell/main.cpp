@@ -16,6 +16,7 @@
 #include "platform/udp_socket.h"
 #include "platform/utf8_path.h"
 #include "shell/headless.h"
+#include "shell/host_settings.h"
 #include "shell/layout_option.h"
 #include "shell/simulator.h"
 #include "shell/window.h"
@@ -49,8 +50,9 @@ void PrintUsage(std::FILE* out) {
       out);
 }
 
-int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTransport* radio,
-                zk::VirtualLayout* layout, zk::RadioPacketLog* radioLog, bool wallClock) {
+int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
+                const std::string& scriptName, zk::HidTransport* radio, zk::VirtualLayout* layout,
+                zk::RadioPacketLog* radioLog, bool wallClock) {
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
@@ -63,6 +65,7 @@ int RunHeadless(const zk::Paths& paths, const std::string& scriptName, zk::HidTr
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
   zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  simulator.UseSettings(settings);
   simulator.KeepToWallClock(wallClock);
   if (!simulator.Start()) return kAnotherInstance;
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
@@ -162,6 +165,16 @@ int main(int argc, char** argv) {
   } else {
     radio = &usbRadio.emplace();
   }
-  return headless ? RunHeadless(paths, *script, radio, layout.get(), log, airPort.has_value())
-                  : zk::RunWindow(paths, zk::ProgramFolder(), radio, zoom, layout.get(), log);
+  // Read only once nothing else can refuse the start, so a refused start
+  // leaves no data folder behind.
+  std::string settingsError;
+  const std::optional<zk::HostSettings> settings =
+      zk::LoadHostSettings(zk::HostSettingsFile(paths), settingsError);
+  if (!settings) {
+    std::fprintf(stderr, "zk-simulator: %s\n", settingsError.c_str());
+    return kUsageError;
+  }
+  return headless
+             ? RunHeadless(paths, *settings, *script, radio, layout.get(), log, airPort.has_value())
+             : zk::RunWindow(paths, *settings, zk::ProgramFolder(), radio, zoom, layout.get(), log);
 }

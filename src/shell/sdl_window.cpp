@@ -205,8 +205,9 @@ class Window {
 
 }  // namespace
 
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog) {
+int RunWindow(const Paths& paths, const HostSettings& settings,
+              const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
+              VirtualLayout* layout, RadioPacketLog* radioLog) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -218,6 +219,7 @@ int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, Hi
   {
     WindowHost host;
     Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+    simulator.UseSettings(settings);
     Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
     if (!window.Create()) {
       std::fprintf(stderr, "zk-simulator: cannot open a window: %s\n", SDL_GetError());

@@ -20,6 +20,10 @@ Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& progr
           tickHost_, instanceGuard_, storageFile_, diskFiles_, radio, radioLog})),
       layout_(layout) {}
 
+void Simulator::UseSettings(const HostSettings& settings) {
+  controller_->Transfers.PasswordResetConfirmation = settings.passwordResetConfirmation;
+}
+
 bool Simulator::Start() {
   return controller_->ControllerInit();
 }

@@ -13,6 +13,7 @@
 #include "platform/file_storage.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
+#include "shell/host_settings.h"
 #include "virtual/virtual_layout.h"
 
 namespace zk {
@@ -36,6 +37,9 @@ class Simulator {
             RadioPacketLog* radioLog = nullptr);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
+
+  // The host's settings, before Start.
+  void UseSettings(const HostSettings& settings);
 
   // ControllerInit. False when another copy runs on this data folder: the
   // controller has said so and loaded nothing; stop without saving.

@@ -289,10 +289,12 @@ class Window {
 
 }  // namespace
 
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog) {
+int RunWindow(const Paths& paths, const HostSettings& settings,
+              const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
+              VirtualLayout* layout, RadioPacketLog* radioLog) {
   WindowHost host;
   Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  simulator.UseSettings(settings);
   Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
   if (!window.Create()) {
     std::fprintf(stderr, "zk-simulator: cannot open a window\n");

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "radio/hid_transport.h"
 #include "radio/radio_packet_log.h"
+#include "shell/host_settings.h"
 #include "virtual/virtual_layout.h"
 
 namespace zk {
@@ -18,7 +19,8 @@ inline constexpr int kMaxZoom = 4;
 // mouse is mapped back exactly; F12 saves a picture of it in the data folder.
 // `radio`, `layout` and `radioLog` as the Simulator takes them. SDL draws the
 // window on Linux, the system's own window on Windows.
-int RunWindow(const Paths& paths, const std::filesystem::path& programFolder, HidTransport* radio,
-              int zoom, VirtualLayout* layout, RadioPacketLog* radioLog);
+int RunWindow(const Paths& paths, const HostSettings& settings,
+              const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
+              VirtualLayout* layout, RadioPacketLog* radioLog);
 
 }  // namespace zk

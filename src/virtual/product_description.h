@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "radio/transfer_engine.h"
+
 namespace zk {
 
-// The password-reset confirmation the products check unless the layout
-// names another; the controller's setting defaults to the same value.
-inline constexpr std::uint16_t kDefaultResetConfirmation = 0x5A3C;
 // Bytes of files a product holds unless the layout says otherwise.
 inline constexpr std::uint32_t kDefaultProductCapacity = 2u << 20;
 
@@ -41,8 +40,8 @@ struct ProductDescription {
   // Bytes the product's files may take in all.
   std::uint32_t capacity = kDefaultProductCapacity;
   // The value a password reset must carry; the layout gives it to every
-  // product.
-  std::uint16_t resetConfirmation = kDefaultResetConfirmation;
+  // product, else it is the one the controller's setting starts with.
+  std::uint16_t resetConfirmation = TransferEngine::kDefaultPasswordResetConfirmation;
   // Faults and readings the product starts with, by the names its kind uses.
   std::map<std::string, std::int64_t> faults;
   std::map<std::string, std::int64_t> readings;

@@ -276,7 +276,7 @@ void SimulatedAccessory::SaveConfiguration(const ProductCommand& command, Produc
   Save(command, reply, false);
 }
 
-bool SimulatedAccessory::SetStatus(std::string_view field, std::int64_t value) {
+bool SimulatedAccessory::SetOwnStatus(std::string_view field, std::int64_t value) {
   if (!SetSpecStatus(spec_, field, value, &RefusedSetting)) return false;
   if (field == "readings.activationTime") {
     settings_.activationTime =

@@ -40,9 +40,9 @@ class SimulatedAccessory : public SimulatedDevice {
   void DescribeState(nlohmann::json& state) const override;
   // A new activation time applies at once, until the next power cycle brings
   // back the stored one.
-  bool SetStatus(std::string_view field, std::int64_t value) override;
 
  protected:
+  bool SetOwnStatus(std::string_view field, std::int64_t value) override;
   void Restarted() override { Restart(); }
 
  private:

@@ -212,7 +212,8 @@ std::vector<std::uint16_t> SimulatedDccStation::LinkOf(const Locomotive& locomot
     if (loco.lead == locomotive.lead) link.push_back(loco.address);
   }
   // Lead first.
-  std::ranges::stable_partition(link, [&](std::uint16_t a) { return a == locomotive.lead; });
+  std::stable_partition(link.begin(), link.end(),
+                        [&](std::uint16_t a) { return a == locomotive.lead; });
   return link;
 }
 

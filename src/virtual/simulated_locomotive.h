@@ -58,11 +58,11 @@ class SimulatedLocomotive : public SimulatedProduct {
   const ProductDescription& Spec() const { return spec_; }
 
   void DescribeState(nlohmann::json& state) const override;
-  bool SetStatus(std::string_view field, std::int64_t value) override {
-    return SetSpecStatus(spec_, field, value, &RefusedSetting);
-  }
 
  protected:
+  bool SetOwnStatus(std::string_view field, std::int64_t value) override {
+    return SetSpecStatus(spec_, field, value, &RefusedSetting);
+  }
   void Restarted() override { Restart(); }
   std::string CurrentName() const override { return spec_.name; }
   std::string CurrentPassword() const override;

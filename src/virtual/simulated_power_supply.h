@@ -34,11 +34,11 @@ class SimulatedPowerSupply : public SimulatedDevice {
   std::uint8_t LevelReading() const;
 
   void DescribeState(nlohmann::json& state) const override;
-  bool SetStatus(std::string_view field, std::int64_t value) override {
-    return SetSpecStatus(spec_, field, value, &RefusedSetting);
-  }
 
  protected:
+  bool SetOwnStatus(std::string_view field, std::int64_t value) override {
+    return SetSpecStatus(spec_, field, value, &RefusedSetting);
+  }
   void Restarted() override { Restart(); }
   // Its output must be off for a software update.
   std::optional<std::uint8_t> UpdateRefusal() const override;

@@ -39,8 +39,29 @@ SimulatedProduct::~SimulatedProduct() {
   air_.Detach(*this);
 }
 
+namespace {
+
+// What a product refuses while it stores, and the busy poll.
+bool RefusedWhileBusy(std::uint8_t code) {
+  switch (code) {
+    case COMMAND_TAKE_CONTROL:
+    case COMMAND_DCC_TAKE_CONTROL:
+    case COMMAND_TAKE_CONTROL_FOR_SOFTWARE_UPDATE:
+    case COMMAND_FILE_IO_WRITE_FILE_START:
+    case COMMAND_FILE_IO_WRITE_FILE_PARTIAL:
+    case COMMAND_FILE_IO_DELETE_FILE:
+    case COMMAND_FILE_IO_CHECK_IF_BUSY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void SimulatedProduct::DescribeState(nlohmann::json& state) const {
   state["address"] = address_;
+  state["busy"] = heldBusy_;
   if (maintenance_) maintenance_->Describe(state, Now());
 }
 
@@ -61,6 +82,13 @@ bool SimulatedProduct::PressReset() {
 
 void SimulatedProduct::Advance(std::uint64_t nowMs) {
   if (maintenance_) maintenance_->Advance(nowMs);
+}
+
+bool SimulatedProduct::SetStatus(std::string_view field, std::int64_t value) {
+  if (field != "busy") return SetOwnStatus(field, value);
+  if (value != 0 && value != 1) return false;
+  heldBusy_ = value == 1;
+  return true;
 }
 
 bool SimulatedProduct::SetSpecStatus(ProductDescription& spec, std::string_view field,
@@ -186,7 +214,11 @@ void SimulatedProduct::Execute(const AirPacket& packet) {
   const ProductCommand command{packet.source, packet.sequence, code,
                                std::span(packet.payload).subspan(1, dataLength)};
   ProductReply reply;
-  row.handler(command, reply);
+  if (heldBusy_ && RefusedWhileBusy(code)) {
+    reply.Nak(kNakStorageBusy);
+  } else {
+    row.handler(command, reply);
+  }
   Remember(packet, reply);
   Answer(packet, reply);
 }

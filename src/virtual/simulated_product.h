@@ -86,9 +86,15 @@ class SimulatedProduct : public AirRadio {
   static constexpr std::uint64_t kForwardWindowMs = 200;
 
   // A script sets a fault or reading by its layout name, "faults.NAME" or
-  // "readings.NAME"; false when the product has no such field or the value
-  // is out of its range.
-  virtual bool SetStatus(std::string_view /*field*/, std::int64_t /*value*/) { return false; }
+  // "readings.NAME", or holds the product busy with "busy" 1 until "busy" 0;
+  // false when the product has no such field or the value is out of its
+  // range.
+  bool SetStatus(std::string_view field, std::int64_t value);
+  // Held busy, the product refuses what would start work as a product does
+  // while it stores: take control, software-update control and the file
+  // writes and deletes with NAK [7], and every busy poll with NAK [7] too.
+  // The hold outlasts a power cycle; only the script lets go.
+  bool HeldBusy() const { return heldBusy_; }
   // Power off and on: the product starts again with no controller, on its
   // home channel, remembering no command it answered.
   void PowerCycle();
@@ -133,6 +139,9 @@ class SimulatedProduct : public AirRadio {
   // `refused` finds nothing wrong with the result.
   static bool SetSpecStatus(ProductDescription& spec, std::string_view field, std::int64_t value,
                             std::string (*refused)(const ProductDescription&));
+
+  // The kind's faults and readings for SetStatus.
+  virtual bool SetOwnStatus(std::string_view /*field*/, std::int64_t /*value*/) { return false; }
 
   // What the maintenance side asks of the kind. The defaults serve a kind
   // whose name and password never change from what the layout gave.
@@ -192,6 +201,7 @@ class SimulatedProduct : public AirRadio {
   std::array<Answered, kRememberedCommands> answered_{};
   Counters counters_{};
   bool repeater_ = false;
+  bool heldBusy_ = false;
   std::array<Forwarded, kForwardedCommands> forwarded_{};
   std::string layoutName_;
   std::string layoutPassword_;

@@ -194,6 +194,7 @@ TEST_F(HeadlessRun, AScriptSetsAFaultAndRestartsAProductOfTheLayout) {
       "layout-set 0x00AB0101 faults.faultWord 7\n"
       "layout-set 0x00AB0202 readings.activationTime 1500\n"
       "layout-power-cycle 0x00AB0201\n"
+      "layout-set 0x00AB0202 busy 1\n"
       "layout-state " +
       state + "\nclose\n";
   ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
@@ -210,13 +211,16 @@ TEST_F(HeadlessRun, AScriptSetsAFaultAndRestartsAProductOfTheLayout) {
   };
   EXPECT_EQ(at(0x00AB0101)["faults"]["faultWord"], 7);
   EXPECT_EQ(at(0x00AB0202)["activationTime"], 1500);
+  EXPECT_EQ(at(0x00AB0202)["busy"], true);
+  EXPECT_EQ(at(0x00AB0101)["busy"], false);
 
   // A field the product does not have, or a value out of its range, stops the script.
   for (const char* line :
        {"layout-set 0x00CC0001 faults.voltage 1\n", "layout-set 0x00CC0001 readings.level 256\n",
         "layout-set 0x00CC00FF faults.faultWord 1\n",
         "layout-set 0x00AB0101 faults.faultWord 256\n",
-        "layout-set 0x00AB0201 readings.percent 1\n", "layout-power-cycle banana\n"}) {
+        "layout-set 0x00AB0201 readings.percent 1\n", "layout-set 0x00AB0201 busy 2\n",
+        "layout-power-cycle banana\n"}) {
     EXPECT_NE(Run(std::string(line) + "close\n", "stderr.txt", "demo"), 0) << line;
   }
 }

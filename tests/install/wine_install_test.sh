@@ -68,7 +68,8 @@ finished="dialog \"ZkSimulatorFinishInstall\" | Finished Installing Travorin ZK 
 
 check_installed() {
   for name in "ZK Simulator.exe" TravorinZkSimulatorUninstall.exe "ZK Simulator.lnk" TvIcon.ico \
-    "ZK-2 with blank screen area.bmp" "DI-1 Installed.bmp" "DI-1 Not Installed.bmp"; do
+    "ZK-2 with blank screen area.bmp" "DI-1 Installed.bmp" "DI-1 Not Installed.bmp" \
+    zk-layout.exe demo.json; do
     cmp -s "$files/$name" "$program/$name" || fail "$name is not in the program folder"
   done
   [ ! -e "$program/ZkSimulatorFinishInstall.exe" ] || fail "the finish-install program was copied"
@@ -121,6 +122,9 @@ case $case_ in
       fail "the installed simulator did not run"
     [ -e "$data/RscLoaded" ] || fail "the simulator did not import the resources"
     [ -e "$data/ZK Simulator Storage" ] || fail "the simulator kept no storage"
+    # The shipped layout lies beside the program, where the simulator finds it.
+    (cd "$program" && echo close | wine "$program/ZK Simulator.exe" --layout demo --headless \
+      --script -) || fail "the installed simulator did not find the demo layout"
 
     before=$(names "$prefix/drive_c"; values)
     record=$(drive "$program" TravorinZkSimulatorUninstall.exe 2)

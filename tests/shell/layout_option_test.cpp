@@ -27,6 +27,9 @@ TEST(LayoutOption, APlainNameIsAShippedLayoutAndAnythingElseAFile) {
   }
   // Without the program's resources nothing is shipped.
   EXPECT_EQ(FindLayoutFile("demo", folder.path()), std::filesystem::path("demo"));
+  // An installation of one flat folder keeps the layout beside the program.
+  std::ofstream(folder.path() / "demo.json") << "{}";
+  EXPECT_EQ(FindLayoutFile("demo", folder.path()), folder.path() / "demo.json");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,12 +156,14 @@ struct KindCase {
   std::uint8_t kind;
   const char* model;
 };
+constexpr std::array<KindCase, 5> kEveryKind{{{PRODUCT_LOCOMOTIVE, "VD-2"},
+                                              {PRODUCT_POWER_SUPPLY, "EBX-75"},
+                                              {PRODUCT_ACCESSORY_MODULE, "XT-1S"},
+                                              {PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
+                                              {PRODUCT_ACCESSORY_MODULE, "RPT-1"}}};
 
 TEST(ProductMaintenance, EveryKindKeepsAWrittenFileByteForByteAndReplacesItByName) {
-  for (const KindCase& kind :
-       {KindCase{PRODUCT_LOCOMOTIVE, "VD-2"}, KindCase{PRODUCT_POWER_SUPPLY, "EBX-75"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "XT-1S"}, KindCase{PRODUCT_DCC_COMMAND_STATION, "DCC-1"},
-        KindCase{PRODUCT_ACCESSORY_MODULE, "RPT-1"}}) {
+  for (const KindCase& kind : kEveryKind) {
     SCOPED_TRACE(kind.model);
     Bench bench(Spec(kind.kind, kind.model));
     const std::uint8_t uh = bench.TakeForUpdate();
@@ -181,6 +184,34 @@ TEST(ProductMaintenance, EveryKindKeepsAWrittenFileByteForByteAndReplacesItByNam
     EXPECT_EQ(files[0]["type"], "Sound");
     EXPECT_EQ(files[0]["size"], other.size());
     EXPECT_EQ(bench.State()["free"], ProductFileStore::kDefaultCapacity - other.size());
+  }
+}
+
+TEST(ProductMaintenance, EveryKindHeldBusyRefusesWorkAsBusyUntilLetGo) {
+  for (const KindCase& kind : kEveryKind) {
+    SCOPED_TRACE(kind.model);
+    Bench bench(Spec(kind.kind, kind.model));
+    const std::uint8_t uh = bench.TakeForUpdate();
+    ASSERT_TRUE(bench.product->SetStatus("busy", 1));
+    EXPECT_FALSE(bench.product->SetStatus("busy", 2));
+    EXPECT_EQ(bench.State()["busy"], true);
+    // The hold is the script's: a power cycle does not end it.
+    bench.product->PowerCycle();
+    std::vector<Bytes> commands{Join({COMMAND_FILE_IO_WRITE_FILE_START, uh}, U32(10)),
+                                {COMMAND_FILE_IO_CHECK_IF_BUSY},
+                                Bench::TakeForUpdateCommand("")};
+    if (kind.kind == PRODUCT_DCC_COMMAND_STATION) {
+      commands.push_back(Join(Join({COMMAND_DCC_TAKE_CONTROL, 3, 0}, U32(kController)), {1}));
+    }
+    for (const Bytes& command : commands) {
+      EXPECT_EQ(bench.peer.Send(command), Nak(command[0], {kNakStorageBusy}));
+    }
+    EXPECT_EQ(bench.peer.TakeControl(""), Nak(COMMAND_TAKE_CONTROL, {kNakStorageBusy}));
+
+    ASSERT_TRUE(bench.product->SetStatus("busy", 0));
+    EXPECT_EQ(bench.State()["busy"], false);
+    EXPECT_EQ(bench.peer.Send({COMMAND_FILE_IO_CHECK_IF_BUSY}), Ack(COMMAND_FILE_IO_CHECK_IF_BUSY));
+    EXPECT_TRUE(Accepted(bench.peer.TakeControl("")));
   }
 }
 
