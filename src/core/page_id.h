@@ -21,6 +21,7 @@ enum PageId : std::uint32_t {
   kPageStart = 17,
   kPageResetPassword = 18,
   kPageRemoveProductSelect = 20,
+  kPageLocomotiveSetupAdvanced1 = 22,
   kPageViewLinkedLocomotives = 24,
   kPageSliderAdjust = 26,
   kPageStopAll = 30,
@@ -28,8 +29,11 @@ enum PageId : std::uint32_t {
   kPageSoftwareUpdate1 = 33,
   kPageSelectRepeaters = 38,
   kPageHelp = 40,
+  kPageLocoSetupDccAnalog = 46,
   kPageProductBasicSetup = 49,
+  kPageLocoSetupSpeedTable = 50,
   kPageDcc = 51,
+  kPageLocoSetupQvm = 56,
 };
 
 }  // namespace zk

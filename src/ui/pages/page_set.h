@@ -12,7 +12,10 @@
 #include "ui/pages/general/page_start.h"
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
+#include "ui/pages/products/page_locomotive_information.h"
+#include "ui/pages/products/page_locomotive_setup.h"
 #include "ui/pages/products/page_stop_all.h"
+#include "ui/pages/products/page_view_linked_locomotives.h"
 
 namespace zk {
 
@@ -39,6 +42,9 @@ class PageSet {
   PageHelp Help{context_};
   PageControlLocomotive ControlLocomotive{context_};
   PageStopAll StopAll{context_};
+  PageLocomotiveInformation LocomotiveInformation{context_};
+  PageViewLinkedLocomotives LinkedLocomotives{context_};
+  PageLocomotiveSetup LocomotiveSetup{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
