@@ -200,9 +200,7 @@ TEST_F(LocomotivePagesTest, InformationShowsFaultsReadingsAndTheCutHardwareLine)
   EXPECT_TRUE(LabelShows(Field(kInformation, 2), "24.6V"));
   EXPECT_TRUE(BarShows(Record(kInformation, 1, true, true), 53));
   EXPECT_TRUE(BarShows(Record(kInformation, 2, true, true), 40));
-  EXPECT_TRUE(LabelShows(Field(kInformation, 5), "Program - PR2367, Rev 1.00") ||
-              LabelShows(Field(kInformation, 5), "Program - , Rev "))
-      << "program line drawn";
+  EXPECT_TRUE(LabelShows(Field(kInformation, 5), "Program - PR2529, Rev 1.00"));
   // Model, " - ", hardware name, ", Rev ", revision, cut at 35 characters.
   const std::string full = std::string(kLongModel) + " - VD-3S, Rev A";
   EXPECT_TRUE(LabelShows(Field(kInformation, 6, true), full.substr(0, 35).c_str()));
