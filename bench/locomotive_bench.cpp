@@ -251,6 +251,47 @@ void BM_FullDrawOfStopAllPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FullDrawOfStopAllPage)->Unit(benchmark::kMicrosecond);
 
+// The locomotive information, linked locomotives and setup pages of a link
+// of three, each listed with a name of full length: load, draw and the first
+// poll, which shows every value.
+void FullDrawOfLocomotivePage(benchmark::State& state, Page& (*page)(Controller&)) {
+  Layout layout(3);
+  if (!layout.ready) {
+    state.SkipWithError("no control of the locomotives: resources missing?");
+    return;
+  }
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::uint32_t address = kFirstLocomotive + i;
+    if (!layout.List(address, "Southern Pacific Daylight 4449X")) {
+      state.SkipWithError("no product list");
+      return;
+    }
+    layout.c->Control.LinkSet(address, kFirstLocomotive, i < 2 ? address + 1 : 0);
+  }
+  layout.world.RunMs(500);
+  Page& shown = page(*layout.c);
+  for (auto _ : state) {
+    shown.PageLoad();
+    shown.PageDraw();
+    shown.PagePoll();
+  }
+}
+void BM_FullDrawOfLocomotiveInformationPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state,
+                           [](Controller& c) -> Page& { return c.AllPages.LocomotiveInformation; });
+}
+BENCHMARK(BM_FullDrawOfLocomotiveInformationPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfLinkedLocomotivesPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state,
+                           [](Controller& c) -> Page& { return c.AllPages.LinkedLocomotives; });
+}
+BENCHMARK(BM_FullDrawOfLinkedLocomotivesPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfLocomotiveSetupPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state,
+                           [](Controller& c) -> Page& { return c.AllPages.LocomotiveSetup; });
+}
+BENCHMARK(BM_FullDrawOfLocomotiveSetupPage)->Unit(benchmark::kMicrosecond);
+
 // One pass of the world with ten locomotives under control and nothing
 // happening but their PINGs: the controller's pass, the air and the ten
 // modules answering.

@@ -23,6 +23,7 @@ enum PageId : std::uint32_t {
   kPageResetPassword = 18,
   kPageRemoveProductSelect = 20,
   kPageRemoveProductConfirm = 21,
+  kPageLocomotiveSetupAdvanced1 = 22,
   kPageControlTurnout = 23,
   kPageViewLinkedLocomotives = 24,
   kPageSelectText = 25,
@@ -32,12 +33,15 @@ enum PageId : std::uint32_t {
   kPageSoftwareUpdate1 = 33,
   kPageSelectRepeaters = 38,
   kPageHelp = 40,
+  kPageLocoSetupDccAnalog = 46,
   kPageAccessoryControl = 48,
   kPageProductBasicSetup = 49,
+  kPageLocoSetupSpeedTable = 50,
   kPageDcc = 51,
   kPageProgress = 52,
   kPageControlDccCs = 53,
   kPageKnobSelectList = 55,
+  kPageLocoSetupQvm = 56,
 };
 
 }  // namespace zk

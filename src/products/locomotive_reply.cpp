@@ -63,6 +63,15 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
     case COMMAND_GET_CONFIGURATION:
       if (ack) GetConfigurationReply(slot, data);
       break;
+    case COMMAND_SET_CONFIGURATION:
+      if (ack) slot.SlotStatus |= kSlotConfigurationSet;
+      break;
+    case COMMAND_SAVE_CONFIGURATION:
+      SaveConfigurationReply(slot, command, data, ack);
+      break;
+    case COMMAND_GET_PRODUCT_INFORMATION:
+      if (ack && IsSelected(slot)) ReadProductInfo(data.From(0).first(data.size()), ProductInfo);
+      break;
     default:
       break;
   }
@@ -216,6 +225,18 @@ void ProductControl::GetConfigurationReply(LocomotiveSlot& slot, const ReplyData
                                                 LocomotiveConfiguration, ButtonDefinitions, events);
   LocomotiveEvents = events.bits;
   if (item == kLocoConfigButton) slot.SlotStatus |= kSlotButtonArrived;
+}
+
+// [h][0] starts the store, which the locomotive may refuse; [h][1] asks how
+// far it got: [1][status].
+void ProductControl::SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
+                                            const ReplyData& data, bool ack) {
+  const bool store = command.length >= 2 && command.data[1] == 0;
+  if (store) {
+    if (!ack && data[0] != kNakNotControllingDevice) slot.SlotStatus |= kSlotStoreRefused;
+    return;
+  }
+  if (ack && data.size() >= 2 && data[0] == 1) StoreStatus = data[1];
 }
 
 void ProductControl::GetDataReply(const ReplyData& data) {

@@ -278,6 +278,58 @@ void ProductControl::ReadLocomotiveOptions() {
         true, kLocoConfigOptions);
 }
 
+void ProductControl::RequestProductInformation() {
+  if (SelectedLocomotive == nullptr) return;
+  const std::array<std::uint8_t, 1> page{2};
+  Queue(*SelectedLocomotive, COMMAND_GET_PRODUCT_INFORMATION, page, true, true, 2);
+}
+
+void ProductControl::ReadConfigurationItem(std::uint8_t item) {
+  if (SelectedLocomotive == nullptr) return;
+  Queue(*SelectedLocomotive, COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, true, item);
+}
+
+void ProductControl::WriteConfigurationText(std::uint8_t item, const char* text,
+                                            std::size_t maxChars) {
+  if (SelectedLocomotive == nullptr) return;
+  RfCommandData data = ItemWrite(SelectedLocomotive->ControlHandle, item);
+  data.Text(text, maxChars);
+  Queue(*SelectedLocomotive, COMMAND_SET_CONFIGURATION, data.Bytes(), true, true, item);
+}
+
+void ProductControl::WriteMasterVolume(std::uint8_t volume) {
+  if (SelectedLocomotive == nullptr) return;
+  RfCommandData data = ItemWrite(SelectedLocomotive->ControlHandle, kLocoConfigMasterVolume);
+  data.U8(volume);
+  Queue(*SelectedLocomotive, COMMAND_SET_CONFIGURATION, data.Bytes(), true, true,
+        kLocoConfigMasterVolume);
+}
+
+void ProductControl::StartStoring() {
+  if (SelectedLocomotive == nullptr) return;
+  LocomotiveSlot& slot = *SelectedLocomotive;
+  StopStoreStatus();
+  const std::array<std::uint8_t, 2> store{slot.ControlHandle, 0};
+  Queue(slot, COMMAND_SAVE_CONFIGURATION, store, true, true, 0);
+  const std::array<std::uint8_t, 2> status{slot.ControlHandle, 1};
+  if (radio_ && !slot.IsDcc()) {
+    radio_->Engine.RfAddConstantUpdate(slot.SlotAddress, COMMAND_SAVE_CONFIGURATION, status, 1, 1,
+                                       kRfLocomotive, slot.SlotIndex);
+    storeAddress_ = slot.SlotAddress;
+    storeHandle_ = slot.ControlHandle;
+    storeStatusAsked_ = true;
+  }
+  StoreStatus = 1;
+}
+
+void ProductControl::StopStoreStatus() {
+  if (!storeStatusAsked_) return;
+  storeStatusAsked_ = false;
+  const std::array<std::uint8_t, 2> status{storeHandle_, 1};
+  if (radio_)
+    radio_->Engine.RfRemoveConstantUpdate(storeAddress_, COMMAND_SAVE_CONFIGURATION, status);
+}
+
 void ProductControl::SendFullState(LocomotiveSlot& slot) {
   if (slot.IsDcc()) {
     const RfCommandData data = DccStateData(DccAddress(slot), slot.ControlHandle, slot.Speed,
@@ -556,6 +608,7 @@ void ProductControl::ControlTakenAwayCheck() {
   knobTarget_ = nullptr;
   ReleaseLink(selected, true);
   ControlSequence = CONTROL_START;
+  if (RunningOperation != nullptr) std::exchange(RunningOperation, nullptr)->EndOperation();
   Message("Control taken away!", kPageMain);
 }
 

@@ -24,10 +24,12 @@ inline constexpr std::uint8_t kNoLinkSlot = 255;
 inline constexpr std::size_t kMaxLinkMembers = 9;
 
 // SlotStatus bits.
+inline constexpr std::uint16_t kSlotStoreRefused = 0x0001;
 inline constexpr std::uint16_t kSlotBusy = 0x0002;
 inline constexpr std::uint16_t kSlotBadPassword = 0x0004;
 inline constexpr std::uint16_t kSlotBadLink = 0x0008;
 inline constexpr std::uint16_t kSlotButtonArrived = 0x0010;
+inline constexpr std::uint16_t kSlotConfigurationSet = 0x0080;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
 inline constexpr std::uint16_t kSlotDcc = 0x4000;
@@ -89,6 +91,17 @@ class DccStationLink {
   virtual bool DccStationUnderControl() const = 0;
   virtual ProductAddress DccStationAddress() const = 0;
   virtual std::uint8_t DccStationRoute() const = 0;
+};
+
+// An operation a page runs on the selected locomotive under OperationBusy
+// (a save), which must end before "Control taken away!" takes the user off
+// the page whose poll would have ended it.
+class LocomotiveOperation {
+ public:
+  virtual void EndOperation() = 0;
+
+ protected:
+  ~LocomotiveOperation() = default;
 };
 
 // The two kinds of stop all, as COMMAND_STOP_ALL carries them.
@@ -219,6 +232,18 @@ class ProductControl final : public ReplyHandler {
   // The selected locomotive's option byte (LocomotiveConfiguration.Options).
   void ReadLocomotiveOptions();
 
+  // ---- The selected locomotive's own settings ----
+  // Its identification (page 2) into ProductInfo.
+  void RequestProductInformation();
+  void ReadConfigurationItem(std::uint8_t item);
+  // A text item with its terminator, cut to `maxChars`.
+  void WriteConfigurationText(std::uint8_t item, const char* text, std::size_t maxChars);
+  void WriteMasterVolume(std::uint8_t volume);
+  // Has the locomotive store its settings and asks for the store status
+  // until StopStoreStatus; StoreStatus starts at 1.
+  void StartStoring();
+  void StopStoreStatus();
+
   // ---- DCC locomotives ----
   // The station that DCC locomotives are driven through; null: none.
   void AttachDccStation(DccStationLink* station) { dccStation_ = station; }
@@ -249,6 +274,12 @@ class ProductControl final : public ReplyHandler {
   // buttons included.
   zk::LocomotiveConfiguration LocomotiveConfiguration;
   zk::ButtonDefinitions ButtonDefinitions{};
+  // The selected locomotive's identification, as its information page shows it.
+  zk::ProductInfo ProductInfo;
+  // How far the locomotive got with storing: 0 done, above 2 writing, above 4 checking.
+  std::uint8_t StoreStatus = 0;
+  // Ended, and forgotten, when control of the locomotive is taken away.
+  LocomotiveOperation* RunningOperation = nullptr;
 
  private:
   // Slots of a link from its lead, at most ten.
@@ -333,6 +364,8 @@ class ProductControl final : public ReplyHandler {
                           std::span<const std::uint8_t> addresses, std::size_t width);
   void GetDataReply(const ReplyData& data);
   void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
+  void SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
+                              const ReplyData& data, bool ack);
   void MarkAnswered(const LocomotiveSlot& slot);
   void ControlTakenAway(const LocomotiveSlot& slot);
 
@@ -367,6 +400,10 @@ class ProductControl final : public ReplyHandler {
   std::uint8_t* stopAllBusy_ = nullptr;
 
   DccStationLink* dccStation_ = nullptr;
+  // Where the store status is asked, kept for its removal after the slot is gone.
+  ProductAddress storeAddress_ = 0;
+  std::uint8_t storeHandle_ = 0;
+  bool storeStatusAsked_ = false;
 };
 
 }  // namespace zk

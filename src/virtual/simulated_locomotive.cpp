@@ -20,6 +20,10 @@ constexpr std::size_t kMembersAt = 18;
 constexpr std::uint8_t kUnlinkRequest = 1;
 
 constexpr std::uint8_t kItemSpeed = 3;
+constexpr std::size_t kMaxText = 31;
+constexpr std::uint8_t kMinVolume = 20, kMaxVolume = 100, kDefaultVolume = 80;
+constexpr std::uint8_t kStoreStart = 0, kStoreStatus = 1;
+constexpr std::uint8_t kStoreWriting = 3, kStoreChecking = 5, kStoreDone = 0;
 constexpr std::int32_t kMaxSpeed = 1000;
 
 // Models that count their track voltage in tenths of a volt; the others
@@ -30,12 +34,14 @@ bool VoltageInTenths(std::string_view model) {
 
 }  // namespace
 
-const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kCommands{{
+const std::array<SimulatedLocomotive::Row, 9> SimulatedLocomotive::kCommands{{
     {COMMAND_PING, 0, &SimulatedLocomotive::Ping},
     {COMMAND_TAKE_CONTROL, kMembersAt - 1, &SimulatedLocomotive::TakeControl},
     {COMMAND_SET_DATA, 2, &SimulatedLocomotive::SetData},
     {COMMAND_GET_DATA, 1, &SimulatedLocomotive::GetData},
     {COMMAND_GET_CONFIGURATION, 1, &SimulatedLocomotive::GetConfiguration},
+    {COMMAND_SET_CONFIGURATION, 3, &SimulatedLocomotive::SetConfiguration},
+    {COMMAND_SAVE_CONFIGURATION, 2, &SimulatedLocomotive::SaveConfiguration},
     {COMMAND_UNLINK, 1, &SimulatedLocomotive::Unlink},
     {COMMAND_STOP_ALL, 1, &SimulatedLocomotive::StopAll},
 }};
@@ -55,9 +61,21 @@ const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 2> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigurationItems{{
+    {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
+    {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
+    {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
+    {kLocoConfigMasterVolume, 1, &SimulatedLocomotive::GetMasterVolume},
     {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
     {kLocoConfigOptions, 1, &SimulatedLocomotive::GetOptions},
+}};
+
+// [handle][item][value...]
+const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kSetConfigurationItems{{
+    {kLocoConfigName, 3, &SimulatedLocomotive::SetName},
+    {kLocoConfigPicture, 3, &SimulatedLocomotive::SetPicture},
+    {kLocoConfigPassword, 3, &SimulatedLocomotive::SetPassword},
+    {kLocoConfigMasterVolume, 3, &SimulatedLocomotive::SetMasterVolume},
 }};
 
 std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) {
@@ -68,7 +86,9 @@ SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescripti
     : SimulatedProduct(air, spec),
       spec_(spec),
       sound_(ModelHasSound(spec.model)),
-      gSeries_(ModelIsGSeries(spec.model)) {
+      gSeries_(ModelIsGSeries(spec.model)),
+      masterVolume_(sound_ ? kDefaultVolume : 0),
+      saved_{spec.name, spec.password, spec.picture, masterVolume_} {
   for (const Row& row : kCommands) {
     Handle(row.code, row.minimumData,
            [this, answer = row.answer](const ProductCommand& command, ProductReply& reply) {
@@ -123,6 +143,11 @@ void SimulatedLocomotive::Restart() {
   functions_ = 0;
   userLoad_ = 0;
   linkCount_ = 0;
+  storeRunning_ = false;
+  spec_.name = saved_.name;
+  spec_.password = saved_.password;
+  spec_.picture = saved_.picture;
+  masterVolume_ = saved_.masterVolume;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -208,6 +233,42 @@ void SimulatedLocomotive::GetConfiguration(const ProductCommand& command, Produc
   DispatchItem(kGetConfigurationItems, 0, command, reply);
 }
 
+void SimulatedLocomotive::SetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  DispatchItem(kSetConfigurationItems, 1, command, reply);
+}
+
+// [h][0] stores what is live now, refused while the locomotive moves;
+// [h][1] answers [1][status].
+void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  if (command.data[1] == kStoreStatus) {
+    const std::array<std::uint8_t, 2> answer{kStoreStatus, StoreStatus()};
+    reply.Ack(answer);
+    return;
+  }
+  if (command.data[1] != kStoreStart) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  if (speed_ != 0) {
+    reply.Nak(kNakNotProperState);
+    return;
+  }
+  saved_ = Stored{spec_.name, spec_.password, spec_.picture, masterVolume_};
+  storeRunning_ = true;
+  storeStarted_ = Now();
+  reply.Ack();
+}
+
+std::uint8_t SimulatedLocomotive::StoreStatus() {
+  if (!storeRunning_) return kStoreDone;
+  const std::uint64_t elapsed = Now() - storeStarted_;
+  if (elapsed < kStoreWritingMs) return kStoreWriting;
+  if (elapsed < kStoreMs) return kStoreChecking;
+  storeRunning_ = false;
+  return kStoreDone;
+}
+
 void SimulatedLocomotive::Unlink(const ProductCommand& command, ProductReply& reply) {
   if (!Controlled(command, reply)) return;
   linkCount_ = 0;
@@ -275,6 +336,63 @@ void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply&
   std::array<std::uint8_t, 2 + ButtonDefinition::kBytes> answer{kLocoConfigButton, n};
   WriteButtonDefinitionBytes(DefaultButtonDefinitions()[n], std::span(answer).subspan<2>());
   reply.Ack(answer);
+}
+
+void SimulatedLocomotive::AnswerText(std::uint8_t item, const std::string& text,
+                                     std::size_t maxChars, ProductReply& reply) const {
+  std::array<std::uint8_t, 2 + kMaxText> answer{item};
+  const std::size_t length = std::min(text.size(), maxChars);
+  std::memcpy(answer.data() + 1, text.data(), length);
+  reply.Ack(std::span(answer).first(length + 2));
+}
+
+void SimulatedLocomotive::GetName(const ProductCommand&, ProductReply& reply) {
+  AnswerText(kLocoConfigName, spec_.name, kMaxText, reply);
+}
+
+void SimulatedLocomotive::GetPicture(const ProductCommand&, ProductReply& reply) {
+  AnswerText(kLocoConfigPicture, spec_.picture, kMaxText, reply);
+}
+
+void SimulatedLocomotive::GetPassword(const ProductCommand&, ProductReply& reply) {
+  AnswerText(kLocoConfigPassword, spec_.password, kMaxPassword, reply);
+}
+
+void SimulatedLocomotive::GetMasterVolume(const ProductCommand&, ProductReply& reply) {
+  const std::array<std::uint8_t, 2> answer{kLocoConfigMasterVolume, masterVolume_};
+  reply.Ack(answer);
+}
+
+bool SimulatedLocomotive::ReadText(const ProductCommand& command, std::size_t maxChars,
+                                   ProductReply& reply, std::string& out) {
+  if (!Controlled(command, reply)) return false;
+  const std::span<const std::uint8_t> value = command.data.subspan(2);
+  std::size_t length = 0;
+  while (length < value.size() && length < maxChars && value[length] != 0) ++length;
+  out.assign(reinterpret_cast<const char*>(value.data()), length);
+  reply.Ack();
+  return true;
+}
+
+void SimulatedLocomotive::SetName(const ProductCommand& command, ProductReply& reply) {
+  std::string name;
+  if (ReadText(command, kMaxText, reply, name)) spec_.name = name;
+}
+
+void SimulatedLocomotive::SetPicture(const ProductCommand& command, ProductReply& reply) {
+  std::string picture;
+  if (ReadText(command, kMaxText, reply, picture)) spec_.picture = picture;
+}
+
+void SimulatedLocomotive::SetPassword(const ProductCommand& command, ProductReply& reply) {
+  std::string password;
+  if (ReadText(command, kMaxPassword, reply, password)) spec_.password = password;
+}
+
+void SimulatedLocomotive::SetMasterVolume(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  masterVolume_ = std::clamp(command.data[2], kMinVolume, kMaxVolume);
+  reply.Ack();
 }
 
 void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply) {
@@ -365,6 +483,8 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   state["direction"] = direction_;
   state["functions"] = functions_;
   state["userLoad"] = userLoad_;
+  state["masterVolume"] = masterVolume_;
+  state["picture"] = spec_.picture;
   const std::uint32_t controller = Controller();
   state["controller"] =
       controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);

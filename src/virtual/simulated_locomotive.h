@@ -42,13 +42,19 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   SimulatedLocomotive(VirtualAir& air, const ProductDescription& spec);
 
-  // Power cycle: the module forgets its controller, its state and its link.
+  // The store runs through writing and checking before it is done.
+  static constexpr std::uint64_t kStoreWritingMs = 800;
+  static constexpr std::uint64_t kStoreMs = 1600;
+
+  // Power cycle: the module forgets its controller, its state, its link and
+  // every setting changed since the last store.
   void Restart();
 
   std::int32_t Speed() const { return speed_; }
   std::uint8_t Direction() const { return direction_; }
   std::uint16_t Functions() const { return functions_; }
   std::uint8_t UserLoad() const { return userLoad_; }
+  std::uint8_t MasterVolume() const { return masterVolume_; }
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -66,7 +72,10 @@ class SimulatedLocomotive : public SimulatedProduct {
   void Restarted() override { Restart(); }
   std::string CurrentName() const override { return spec_.name; }
   std::string CurrentPassword() const override;
-  void ClearPassword() override { spec_.password.clear(); }
+  void ClearPassword() override {
+    spec_.password.clear();
+    saved_.password.clear();
+  }
   // A software update waits for the locomotive to stand still.
   std::optional<std::uint8_t> UpdateRefusal() const override;
 
@@ -83,10 +92,11 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::size_t minimumData;
     Answer answer;
   };
-  static const std::array<Row, 7> kCommands;
+  static const std::array<Row, 9> kCommands;
   static const std::array<Row, 5> kSetDataItems;
   static const std::array<Row, 1> kGetDataItems;
-  static const std::array<Row, 2> kGetConfigurationItems;
+  static const std::array<Row, 6> kGetConfigurationItems;
+  static const std::array<Row, 4> kSetConfigurationItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
   void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
@@ -99,6 +109,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetData(const ProductCommand& command, ProductReply& reply);
   void GetData(const ProductCommand& command, ProductReply& reply);
   void GetConfiguration(const ProductCommand& command, ProductReply& reply);
+  void SetConfiguration(const ProductCommand& command, ProductReply& reply);
+  void SaveConfiguration(const ProductCommand& command, ProductReply& reply);
   void Unlink(const ProductCommand& command, ProductReply& reply);
   void StopAll(const ProductCommand& command, ProductReply& reply);
 
@@ -110,6 +122,20 @@ class SimulatedLocomotive : public SimulatedProduct {
   void GetLink(const ProductCommand& command, ProductReply& reply);
   void GetButton(const ProductCommand& command, ProductReply& reply);
   void GetOptions(const ProductCommand& command, ProductReply& reply);
+  void GetName(const ProductCommand& command, ProductReply& reply);
+  void GetPicture(const ProductCommand& command, ProductReply& reply);
+  void GetPassword(const ProductCommand& command, ProductReply& reply);
+  void GetMasterVolume(const ProductCommand& command, ProductReply& reply);
+  void SetName(const ProductCommand& command, ProductReply& reply);
+  void SetPicture(const ProductCommand& command, ProductReply& reply);
+  void SetPassword(const ProductCommand& command, ProductReply& reply);
+  void SetMasterVolume(const ProductCommand& command, ProductReply& reply);
+  void AnswerText(std::uint8_t item, const std::string& text, std::size_t maxChars,
+                  ProductReply& reply) const;
+  // [h][item][text NUL], cut to `maxChars`; false when the handle is refused.
+  bool ReadText(const ProductCommand& command, std::size_t maxChars, ProductReply& reply,
+                std::string& out);
+  std::uint8_t StoreStatus();
 
   bool PasswordMatches(std::span<const std::uint8_t> field) const;
   // False for a malformed member list.
@@ -133,6 +159,16 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t functions_ = 0;
   std::uint8_t userLoad_ = 0;
   std::uint16_t buttonSetupVersion_ = 0;
+  std::uint8_t masterVolume_ = 0;
+  // What the last store kept, brought back by a restart.
+  struct Stored {
+    std::string name;
+    std::string password;
+    std::string picture;
+    std::uint8_t masterVolume = 0;
+  } saved_;
+  bool storeRunning_ = false;
+  std::uint64_t storeStarted_ = 0;
   std::array<LinkMember, kMaxLink> link_{};
   std::size_t linkCount_ = 0;
   std::uint8_t sequence_ = 0;  // of the commands it sends its followers

@@ -198,6 +198,49 @@ TEST(SimulatedLocomotive, TheLeadPassesItsSpeedToItsFollowers) {
   EXPECT_EQ(follower.Controller(), kController) << "the lead does not take over the contact";
 }
 
+// Name, password and volume are live at once; a store keeps them through a
+// restart, which otherwise brings back the stored ones. The store reports
+// writing, then checking, then done, and is refused while moving.
+TEST(SimulatedLocomotive, SettingsAreLiveAndOnlyAStoreKeepsThemThroughARestart) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
+  AirPeer controller(air, kController, kLoco);
+  std::uint8_t h = controller.TakeControl("").at(6);
+  const Bytes zephyr{'Z', 'e', 'p', 'h', 'y', 'r', 0};
+  Bytes setName{COMMAND_SET_CONFIGURATION, h, 0};
+  setName.insert(setName.end(), zephyr.begin(), zephyr.end());
+  EXPECT_EQ(controller.Send(setName), Ack(COMMAND_SET_CONFIGURATION));
+  Bytes named{0};
+  named.insert(named.end(), zephyr.begin(), zephyr.end());
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 0}), Ack(COMMAND_GET_CONFIGURATION, named));
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 10, 5}), Ack(COMMAND_SET_CONFIGURATION));
+  EXPECT_EQ(loco.MasterVolume(), 20) << "limited to the slider's range";
+  loco.Restart();
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 0}),
+            Ack(COMMAND_GET_CONFIGURATION,
+                {0, 'B', 'i', 'g', ' ', 'B', 'o', 'y', ' ', '4', '0', '1', '4', 0}));
+  EXPECT_EQ(loco.MasterVolume(), 80);
+
+  h = controller.TakeControl("").at(6);
+  setName[1] = h;
+  controller.Send(setName);
+  controller.Send({COMMAND_SET_DATA, h, 3, 100, 0});
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 0}),
+            Nak(COMMAND_SAVE_CONFIGURATION, {kNakNotProperState}));
+  controller.Send({COMMAND_SET_DATA, h, 3, 0, 0});
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 0}), Ack(COMMAND_SAVE_CONFIGURATION));
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 1}),
+            Ack(COMMAND_SAVE_CONFIGURATION, {1, 3}));
+  air.Advance(SimulatedLocomotive::kStoreWritingMs);
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 1}),
+            Ack(COMMAND_SAVE_CONFIGURATION, {1, 5}));
+  air.Advance(SimulatedLocomotive::kStoreMs);
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 1}),
+            Ack(COMMAND_SAVE_CONFIGURATION, {1, 0}));
+  loco.Restart();
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 0}), Ack(COMMAND_GET_CONFIGURATION, named));
+}
+
 // Commands and items no part of the controller asks of a locomotive yet
 // stay unanswered, as do malformed ones.
 TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
@@ -205,7 +248,7 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
   AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("").at(6);
-  for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 10},
+  for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 15},
                                                  {COMMAND_SET_DATA, h, 4},
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},

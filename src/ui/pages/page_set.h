@@ -14,12 +14,15 @@
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_locomotive_information.h"
+#include "ui/pages/products/page_locomotive_setup.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
 #include "ui/pages/products/page_search_for_new_products.h"
 #include "ui/pages/products/page_select_product.h"
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
+#include "ui/pages/products/page_view_linked_locomotives.h"
 
 namespace zk {
 
@@ -53,6 +56,9 @@ class PageSet {
   PageSearchForNewProducts SearchForNewProducts{context_};
   PageControlLocomotive ControlLocomotive{context_};
   PageStopAll StopAll{context_};
+  PageLocomotiveInformation LocomotiveInformation{context_};
+  PageViewLinkedLocomotives LinkedLocomotives{context_};
+  PageLocomotiveSetup LocomotiveSetup{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "products/product_control.h"
+#include "ui/operation_busy.h"
+#include "ui/pages/page_base.h"
+
+namespace zk {
+
+// What the selected locomotive keeps about itself: its name, password and
+// master volume, changed on the locomotive and stored there with a save,
+// after which the product list follows. Leads on to the tuning pages.
+class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperation {
+ public:
+  static constexpr PageId kId = kPageLocomotiveSetup;
+  // Names typed here are cut to this length; the locomotive may hold longer ones.
+  static constexpr std::size_t kTypedNameChars = 24;
+  static constexpr std::size_t kPasswordChars = 12;
+  static constexpr std::uint32_t kReplyMs = 4000;
+
+  enum SaveStep : std::uint8_t {
+    SAVE_IDLE = 0,
+    SAVE_WRITING = 1,
+    SAVE_CHECKING = 2,
+    SAVE_FINISHING = 3,
+    SAVE_PRODUCT_LIST = 4,
+    SAVE_DONE = 5,
+  };
+
+  explicit PageLocomotiveSetup(PageContext& context) : ControllerPage(context, kId) {}
+  void PageLoad() override;
+  void PageDraw() override;
+  void PageTouch() override;
+  void PagePoll() override;
+  // Control was taken away meanwhile: the save ends as a timeout would.
+  void EndOperation() override;
+
+  // Where the back button leads; a tuning page sets itself before it opens
+  // this one, and it is the control page again afterwards.
+  PageId ReturnPage = kPageControlLocomotive;
+  SaveStep Step() const { return saveStep_; }
+
+ private:
+  void DrawValues();
+  void DrawNavigation();
+  void ClearNavigation();
+  void DrawPicture(const char* name);
+  void TakeDialogs(LocomotiveSlot& selected);
+  void SettingSent();
+  void StartSave();
+  void SaveStepPoll(LocomotiveSlot& selected);
+  void SaveRefused(LocomotiveSlot& selected);
+  void EndSave();
+  void LeaveFor(PageId page);
+  bool SoundModel() const;
+
+  std::array<Widget, 13> b_{};
+  std::array<Widget, 5> f_{};
+  std::array<Widget, 2> r_{};
+
+  BusyHold busy_;
+  SaveStep saveStep_ = SAVE_IDLE;
+  int shownStep_ = -1;
+  bool saveRunning_ = false;
+  // Name or password changed since the last save.
+  bool changed_ = false;
+  // A setting was sent; its acknowledgement starts the save.
+  bool settingPending_ = false;
+  std::int32_t* savedKnobTarget_ = nullptr;
+  // What the screen shows, so that a poll redraws only what changed.
+  std::array<char, 32> shownName_{};
+  std::array<char, 13> shownPassword_{};
+  bool namesShown_ = false;
+  int shownVolume_ = -1;
+};
+
+}  // namespace zk
