@@ -21,6 +21,7 @@ enum PageId : std::uint32_t {
   kPageStart = 17,
   kPageResetPassword = 18,
   kPageRemoveProductSelect = 20,
+  kPageControlTurnout = 23,
   kPageViewLinkedLocomotives = 24,
   kPageSliderAdjust = 26,
   kPageStopAll = 30,
@@ -28,6 +29,10 @@ enum PageId : std::uint32_t {
   kPageSoftwareUpdate1 = 33,
   kPageSelectRepeaters = 38,
   kPageHelp = 40,
+  kPageTurnoutInformation = 42,
+  kPageTurnoutSetup = 43,
+  kPageTurnoutSetupAdvanced = 44,
+  kPageAccessoryControl = 48,
   kPageProductBasicSetup = 49,
   kPageDcc = 51,
 };
