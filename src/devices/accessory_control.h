@@ -132,7 +132,6 @@ class AccessoryControl final : public ReplyHandler {
   void StartSave(std::uint8_t& busy);
   void StopSaveStatus();
   void EndSave();
-  bool SaveRunning() const { return saveBusy_ != nullptr; }
 
   // ---- The reply handler of kind 4 ----
   void RfReply(const RfCommandSlot& command) override;

@@ -22,8 +22,6 @@ class PageTurnoutSetup final : public ControllerPage {
   void PagePoll() override;
   void PageLeave() override;
 
-  bool Saving() const { return save_ != SaveState::Idle; }
-
  private:
   // Idle, then the module's store status through its stages, then the
   // product list when the password changed.
