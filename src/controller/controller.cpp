@@ -83,7 +83,8 @@ Controller::Controller(ControllerServices services)
               .Selection = Selection,
               .Devices = Devices,
               .Transfers = Transfers,
-              .BeingLoaded = BeingLoaded},
+              .BeingLoaded = BeingLoaded,
+              .Charger = Charger},
       host_(services.host),
       services_(services) {
   if (services.hidTransport != nullptr) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <utility>
 
 #include "devices/device_radio.h"
 #include "radio/rf_commands.h"
@@ -20,19 +21,6 @@ constexpr std::array<const char*, 13> kFaultTexts{
 // The light-file fault is only ever read with the whole fault word.
 constexpr std::uint16_t kPingHiddenFault = 0x1000;
 
-enum AccessoryItem : std::uint8_t {
-  kItemName = 0,
-  kItemPicture = 1,
-  kItemPassword = 2,
-  kItemStyles = 3,
-  kItemOutputNames = 4,
-  kItemTurnoutType = 5,
-  kItemOptions = 6,
-  kItemActivationTime = 7,
-  kItemPowerUpTime = 8,
-  kItemVolume = 10,
-  kItemScreen = 100,
-};
 enum AccessoryDataItem : std::uint8_t {
   kDataSounds = 0,
   kDataLights = 1,
@@ -108,6 +96,81 @@ void AccessoryControl::SendOutputs() {
   RfCommandData data = ItemWrite(State.ControlHandle, kSetOutputs);
   data.U8(State.WantedOutputs);
   Queue(COMMAND_SET_DATA, data.Bytes(), true, kKeyOutputs);
+}
+
+void AccessoryControl::ReadConfiguration(AccessoryItem item) {
+  Queue(COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, item);
+}
+
+void AccessoryControl::WriteConfiguration(AccessoryItem item) {
+  const AccessoryState& s = State;
+  RfCommandData data = ItemWrite(s.ControlHandle, item);
+  switch (item) {
+    case kAccessoryItemName:
+      data.Text(s.ProductName.data(), s.ProductName.size() - 1);
+      break;
+    case kAccessoryItemPassword:
+      data.Text(s.Password.data(), s.Password.size() - 1);
+      break;
+    case kAccessoryItemStyles:
+      for (std::uint8_t style : s.OutputStyles) data.U8(style);
+      break;
+    case kAccessoryItemOutputNames:
+      for (const auto& name : s.OutputNames) data.Field(name.data(), kOutputNameField);
+      break;
+    case kAccessoryItemTurnoutType:
+      data.U8(s.TurnoutType);
+      break;
+    case kAccessoryItemOptions:
+      data.U16(s.Options);
+      break;
+    case kAccessoryItemActivationTime:
+      data.U16(s.ActivationTime);
+      break;
+    case kAccessoryItemPowerUpTime:
+      data.U16(s.PowerUpTime);
+      break;
+    default:
+      return;
+  }
+  Queue(COMMAND_SET_CONFIGURATION, data.Bytes(), true, item);
+}
+
+void AccessoryControl::RequestProductInformation() {
+  constexpr std::uint8_t kIdentityPage = 2;
+  const std::array<std::uint8_t, 1> page{kIdentityPage};
+  Queue(COMMAND_GET_PRODUCT_INFORMATION, page, true, kIdentityPage);
+}
+
+namespace {
+enum SaveRequest : std::uint8_t { kSaveStart = 0, kSaveStatus = 1 };
+}  // namespace
+
+void AccessoryControl::StartSave(std::uint8_t& busy) {
+  saveBusy_ = &busy;
+  busy = 1;
+  const std::array<std::uint8_t, 2> start{State.ControlHandle, kSaveStart};
+  Queue(COMMAND_SAVE_CONFIGURATION, start, false, 0);
+  if (radio_) {
+    const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
+    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status, 0, 0,
+                                       kRfAccessory, 0);
+  }
+  saveStatusAsked_ = true;
+  State.StoreStatus = 1;
+}
+
+void AccessoryControl::StopSaveStatus() {
+  if (!saveStatusAsked_) return;
+  saveStatusAsked_ = false;
+  if (!radio_) return;
+  const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
+  radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status);
+}
+
+void AccessoryControl::EndSave() {
+  StopSaveStatus();
+  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
 }
 
 void AccessoryControl::RfReply(const RfCommandSlot& command) {
@@ -189,42 +252,42 @@ void AccessoryControl::TakeControlReply(const RfDataReader& data, bool ack) {
 void AccessoryControl::ConfigurationReply(const RfDataReader& data) {
   AccessoryState& s = State;
   switch (data.U8(0)) {
-    case kItemName:
+    case kAccessoryItemName:
       data.Text(1, s.ProductName);
       break;
-    case kItemPicture:
+    case kAccessoryItemPicture:
       data.Text(1, s.PictureName);
       break;
-    case kItemPassword:
+    case kAccessoryItemPassword:
       data.Text(1, s.Password);
       break;
-    case kItemStyles:
+    case kAccessoryItemStyles:
       for (std::size_t i = 0; i < kAccessoryOutputs; ++i) {
         s.OutputStyles[i] = std::min<std::uint8_t>(data.U8(1 + i), 2);
       }
       break;
-    case kItemOutputNames:
+    case kAccessoryItemOutputNames:
       for (std::size_t i = 0; i < kAccessoryOutputs; ++i) {
         data.Text(1 + kOutputNameField * i, s.OutputNames[i]);
       }
       break;
-    case kItemTurnoutType:
+    case kAccessoryItemTurnoutType:
       s.TurnoutType = std::min<std::uint8_t>(data.U8(1), 2);
       break;
-    case kItemOptions:
+    case kAccessoryItemOptions:
       s.Options = data.U16(1);
       break;
-    case kItemActivationTime:
+    case kAccessoryItemActivationTime:
       s.ActivationTime = std::clamp<std::uint16_t>(data.U16(1), 100, 8000);
       break;
-    case kItemPowerUpTime:
+    case kAccessoryItemPowerUpTime:
       s.PowerUpTime = std::clamp<std::uint16_t>(data.U16(1), 500, 5000);
       break;
-    case kItemVolume:
+    case kAccessoryItemVolume:
       s.MasterVolume = std::clamp<std::uint8_t>(data.U8(1), 20, 100);
       s.SetupVolume = data.U8(1);
       break;
-    case kItemScreen:
+    case kAccessoryItemScreen:
       data.Text(1, s.ScreenFileName);
       s.DataMarks |= kAccessoryNameArrived;
       break;
@@ -285,6 +348,9 @@ void AccessoryControl::DataReply(const RfDataReader& data) {
 // no longer ours.
 void AccessoryControl::ControlTakenAway() {
   if ((State.ControlFlags & kAccessoryPageInUse) == 0) return;
+  // The setup page that ran a save is left for the message and never polls
+  // it to its end: end it here, or the home button would stay dead.
+  EndSave();
   panel_.ShowMessage("Control taken away!", kPageMain);
 }
 

@@ -31,6 +31,21 @@ inline constexpr std::uint16_t kAccessoryNameArrived = 0x0001;
 inline constexpr std::uint16_t kAccessoryDataArrived = 0x0002;
 inline constexpr std::uint16_t kAccessoryOutputWordArrived = 0x0004;
 
+// Configuration items of an accessory module or turnout controller.
+enum AccessoryItem : std::uint8_t {
+  kAccessoryItemName = 0,
+  kAccessoryItemPicture = 1,
+  kAccessoryItemPassword = 2,
+  kAccessoryItemStyles = 3,
+  kAccessoryItemOutputNames = 4,
+  kAccessoryItemTurnoutType = 5,
+  kAccessoryItemOptions = 6,
+  kAccessoryItemActivationTime = 7,
+  kAccessoryItemPowerUpTime = 8,
+  kAccessoryItemVolume = 10,
+  kAccessoryItemScreen = 100,
+};
+
 // Options bit 0: the product reports a thrown output's position itself, so
 // the controller does not show it as moving.
 inline constexpr std::uint16_t kAccessoryOptionKeepPosition = 0x0001;
@@ -104,6 +119,20 @@ class AccessoryControl final : public ReplyHandler {
   void ThrowOutput(std::size_t n);
   void SendOutputs();
 
+  // The setup pages: ask the product for an item, or send it what the
+  // record now holds. A newer request for an item replaces a queued one.
+  void ReadConfiguration(AccessoryItem item);
+  void WriteConfiguration(AccessoryItem item);
+  // The program and hardware names and revisions, into ProductInfo.
+  void RequestProductInformation();
+
+  // A save of the product's settings: the first request, then its status
+  // asked again and again until the product has stored them. `busy` is held
+  // until EndSave, which also ends the asking.
+  void StartSave(std::uint8_t& busy);
+  void StopSaveStatus();
+  void EndSave();
+
   // ---- The reply handler of kind 4 ----
   void RfReply(const RfCommandSlot& command) override;
   RfRouteBytes RfTargetRoutes(std::uint8_t productIndex) override;
@@ -127,6 +156,8 @@ class AccessoryControl final : public ReplyHandler {
   std::optional<RadioLink>& radio_;
   ControllerPanel& panel_;
   ProductInfo& info_;
+  std::uint8_t* saveBusy_ = nullptr;
+  bool saveStatusAsked_ = false;
 };
 
 }  // namespace zk

@@ -24,6 +24,7 @@ class ProductList;
 class ProductSelection;
 class TransferEngine;
 struct LoadingNotice;
+struct ChargerStatus;
 
 // The help page's topic and the page it returns to.
 struct HelpRequest {
@@ -55,6 +56,7 @@ struct PageContext {
   DeviceRecords& Devices;
   TransferEngine& Transfers;
   LoadingNotice& BeingLoaded;
+  const ChargerStatus& Charger;
 
   // The help button of a page: show its topic, come back to it afterwards.
   void RequestHelp(const char* topic, PageId returnPage);

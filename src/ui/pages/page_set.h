@@ -2,6 +2,11 @@
 
 #include "ui/dialogs.h"
 #include "ui/page_context.h"
+#include "ui/pages/devices/page_charging.h"
+#include "ui/pages/devices/page_control_turnout.h"
+#include "ui/pages/devices/page_turnout_information.h"
+#include "ui/pages/devices/page_turnout_setup.h"
+#include "ui/pages/devices/page_turnout_setup_advanced.h"
 #include "ui/pages/general/page_help.h"
 #include "ui/pages/general/page_information.h"
 #include "ui/pages/general/page_keyboard_alpha_numeric.h"
@@ -59,6 +64,11 @@ class PageSet {
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
   PageLocomotiveSetup LocomotiveSetup{context_};
+  PageTurnoutInformation TurnoutInformation{context_};
+  PageControlTurnout ControlTurnout{context_, TurnoutInformation};
+  PageTurnoutSetup TurnoutSetup{context_};
+  PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
+  PageCharging Charging{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

@@ -1,0 +1,25 @@
+#include "ui/pages/devices/device_page.h"
+
+#include <cstdio>
+
+namespace zk {
+
+namespace {
+constexpr std::uint16_t kRespondingImage = 14, kNotRespondingImage = 13;
+}  // namespace
+
+void DrawLinkIndicator(Widgets& ui, Widget& widget, std::uint8_t responding, int& shown) {
+  const int now = responding != 0 ? 1 : 0;
+  if (now == shown) return;
+  shown = now;
+  widget.ImageNumber = now != 0 ? kRespondingImage : kNotRespondingImage;
+  ui.DrawWidget(widget);
+}
+
+void TurnoutTimeText(std::uint16_t ms, std::span<char> out) {
+  if (out.empty()) return;
+  const unsigned rounded = ms + 50u;
+  std::snprintf(out.data(), out.size(), "%u.%u Sec", rounded / 1000, (rounded / 100) % 10);
+}
+
+}  // namespace zk
