@@ -88,6 +88,14 @@ class SearchScenarioTest : public test::ControllerFixture {
     WorldTapButton(kSearch, 1);
   }
   bool Listed(ProductAddress a) { return c_->Products.ProductListContains(a); }
+  void TapTileOf(ProductAddress address) {
+    int tile = -1;
+    for (int i = 0; i < 6 && tile < 0; ++i) {
+      if (c_->Selection.Tiles[static_cast<std::size_t>(i)] == address) tile = i;
+    }
+    ASSERT_GE(tile, 0);
+    WorldTap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
+  }
 
   VirtualWorld world_;
 };
@@ -121,33 +129,45 @@ TEST_F(SearchScenarioTest, SearchesFindTheProductsOneByOneThenTheProtectedOneWit
   EXPECT_TRUE(Drawn(Record(kSelect, 1, true)));
 }
 
-TEST_F(SearchScenarioTest, ARemovedProductIsGoneAfterARestart) {
-  while (SearchOnce() && c_->Products.ProductListCount() < 3) {
-  }
+// A driven locomotive is pinged; once removed, the radio leaves it alone, and
+// it stays gone after a restart.
+TEST_F(SearchScenarioTest, ARemovedLocomotiveIsNoLongerPingedAndStaysGone) {
   ProductRecord first;
-  ASSERT_TRUE(c_->Products.ProductListReadRecord(0, first));
+  while (SearchOnce() && (c_->Products.ProductListCount() < 3 ||
+                          !c_->Products.ProductListFindNthOfKind(PRODUCT_LOCOMOTIVE, 0, first))) {
+  }
+  ASSERT_TRUE(c_->Products.ProductListFindNthOfKind(PRODUCT_LOCOMOTIVE, 0, first));
   const int before = c_->Products.ProductListCount();
+  SimulatedProduct* locomotive = world_.FindProduct(first.Address);
+  ASSERT_NE(locomotive, nullptr);
+  auto heardDuring = [&](int ms) {
+    const std::uint64_t start = locomotive->Stats().commands;
+    world_.RunMs(ms);
+    return locomotive->Stats().commands - start;
+  };
+
+  WorldTapButton(kMain, 3);
+  ASSERT_EQ(Page(), kPageSelectProduct);
+  TapTileOf(first.Address);
+  ASSERT_EQ(Page(), kPageControlLocomotive);
+  c_->GoHome();
+  world_.RunMs(250);
+  ASSERT_EQ(Page(), kPageMain);
+  EXPECT_GT(heardDuring(3000), 0u) << "the selected locomotive is pinged";
 
   WorldTapButton(kMain, 10);
   WorldTapButton(kTools, 4);
   ASSERT_EQ(Page(), kPageRemoveProductSelect);
-  const int category = first.Kind == PRODUCT_LOCOMOTIVE         ? 1
-                       : first.Kind == PRODUCT_ACCESSORY_MODULE ? 2
-                                                                : 3;
-  WorldTapButton(kRemove, category);
+  WorldTapButton(kRemove, 1);
   ASSERT_EQ(Page(), kPageSelectProduct);
-  int tile = -1;
-  for (int i = 0; i < 6 && tile < 0; ++i) {
-    if (c_->Selection.Tiles[static_cast<std::size_t>(i)] == first.Address) tile = i;
-  }
-  ASSERT_GE(tile, 0);
-  WorldTap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
+  TapTileOf(first.Address);
   ASSERT_EQ(Page(), kPageRemoveProductConfirm);
   EXPECT_TRUE(LabelShows(Record(kConfirm, 0, true), first.Name.data()));
   WorldTapButton(kConfirm, 1);
   for (int ms = 0; ms < 30000 && Page() != kPageTools; ms += 10) world_.RunMs(10);
   ASSERT_EQ(Page(), kPageTools);
   EXPECT_EQ(c_->Products.ProductListCount(), before - 1);
+  EXPECT_EQ(heardDuring(3000), 0u) << "no constant update is left for the removed locomotive";
 
   ASSERT_TRUE(c_->SaveStorageImage());
   world_.RemoveController(*c_);

@@ -12,6 +12,7 @@
 #include "ui/pages/general/page_keyboard_alpha_numeric.h"
 #include "ui/pages/general/page_keyboard_numeric.h"
 #include "ui/pages/general/page_main.h"
+#include "ui/pages/general/page_progress.h"
 #include "ui/pages/general/page_select_text.h"
 #include "ui/pages/general/page_setup.h"
 #include "ui/pages/general/page_slider_adjust.h"
@@ -69,6 +70,7 @@ class PageSet {
   PageTurnoutSetup TurnoutSetup{context_};
   PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
   PageCharging Charging{context_};
+  PageProgress Progress{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

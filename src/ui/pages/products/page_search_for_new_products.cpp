@@ -40,6 +40,7 @@ void PageSearchForNewProducts::StartSearch(const char* password) {
   std::array<char, kPasswordChars + 1> bounded{};
   CopyText(bounded, password);
   TransferEngine& engine = c_.Transfers;
+  // The search runs in direct mode, which drops every constant update first.
   if (engine.TransferEnterFileMode() == 0 || engine.TransferStartSearch(bounded.data()) == 0) {
     return;
   }
