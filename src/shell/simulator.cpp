@@ -1,10 +1,14 @@
 #include "shell/simulator.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "core/bytes.h"
 #include "shell/input_mapping.h"
 #include "shell/orderly_stop.h"
 #include "shell/window_canvas.h"
+#include "virtual/companion_server.h"
 
 namespace zk {
 
@@ -16,12 +20,40 @@ Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& progr
       storageFile_(paths_.StorageFilePath()),
       instanceGuard_(paths_.DataFolder() / "ZK Simulator Lock"),
       diskFiles_(paths_, ProgramResourceFolder(programFolder)),
-      controller_(std::make_unique<Controller>(ControllerServices{
-          tickHost_, instanceGuard_, storageFile_, diskFiles_, radio, radioLog})),
+      controller_(std::make_unique<Controller>(ControllerServices{.host = tickHost_,
+                                                                  .instanceGuard = instanceGuard_,
+                                                                  .storageFile = storageFile_,
+                                                                  .diskFiles = diskFiles_,
+                                                                  .hidTransport = radio,
+                                                                  .radioLog = radioLog,
+                                                                  .localNetwork = &network_})),
       layout_(layout) {}
 
 bool Simulator::Start() {
-  return controller_->ControllerInit();
+  if (!controller_->ControllerInit()) return false;
+  ReadSettings();
+  return true;
+}
+
+// The update account is a secret: its file is the user's alone, and an
+// empty one (no account) is made when there is none.
+void Simulator::ReadSettings() {
+  namespace fs = std::filesystem;
+  const fs::path file = paths_.DataFolder() / "Simulator Settings";
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    std::ofstream{file}.close();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
+    return;
+  }
+  std::ifstream in(file);
+  const UpdateAccount account =
+      ParseUpdateAccount(std::string(std::istreambuf_iterator<char>(in), {}));
+  TransferEngine& transfers = controller_->Transfers;
+  transfers.UpdateUserName = {};
+  transfers.UpdatePassword = {};
+  CopyText(transfers.UpdateUserName, account.userName.c_str());
+  CopyText(transfers.UpdatePassword, account.password.c_str());
 }
 
 std::optional<DirtyRectangle> Simulator::Tick() {

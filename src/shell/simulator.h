@@ -11,6 +11,7 @@
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "platform/file_storage.h"
+#include "platform/local_network.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
 #include "virtual/virtual_layout.h"
@@ -38,7 +39,8 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   // ControllerInit. False when another copy runs on this data folder: the
-  // controller has said so and loaded nothing; stop without saving.
+  // controller has said so and loaded nothing; stop without saving. Then the
+  // update account from the settings file in the data folder.
   bool Start();
 
   // The mouse in window client coordinates, mapped as the window maps it.
@@ -101,6 +103,7 @@ class Simulator {
   void QueueMouse(MouseEvent::Kind kind, int x, int y);
   void DeliverMouse();
   std::optional<DirtyRectangle> DueRepaint();
+  void ReadSettings();
 
   Host& host_;
   TickHost tickHost_;
@@ -108,6 +111,7 @@ class Simulator {
   DiskStorageFile storageFile_;
   SystemInstanceGuard instanceGuard_;
   SystemDiskFiles diskFiles_;
+  SystemLocalNetwork network_;
   std::unique_ptr<Controller> controller_;
   VirtualLayout* layout_;
   std::deque<MouseEvent> mouse_;
