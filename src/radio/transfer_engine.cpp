@@ -255,7 +255,8 @@ void TransferEngine::TransferFinish() {
   waiting_ = false;
   directMode_ = false;
   fs_.FsServiceUntilIdle();
-  systemMode_ = kModeNormal;
+  // The update-required screen ends its own mode, once its update is done.
+  if (systemMode_ != kModeUpdateRequired) systemMode_ = kModeNormal;
 }
 
 void TransferEngine::TransferAbort(const char* text) {
@@ -401,15 +402,11 @@ void TransferEngine::StartControllerUpdate(UpdateScreen& screen) {
   if (TransferStartControllerUpdate() == 0) screen.result = UpdateScreen::Result::Failed;
 }
 
-// The update-required screen stays in its mode when the update fails, so
-// that it can be started again.
 void TransferEngine::UpdateTransferStep(UpdateScreen& screen) {
-  const std::int32_t mode = systemMode_;
   TransferPoll();
   screen.progress = {static_cast<std::uint16_t>(std::clamp(TransferProgress, 0, 100)),
                      static_cast<std::uint16_t>(std::clamp(UpdateProgress, 0, 100))};
   if ((TransferFlags & TRANSFER_FAILED) != 0) {
-    systemMode_ = mode;
     screen.result = UpdateScreen::Result::Failed;
   } else if (!TransferRunning() && SoftwareUpdateStatus == 4) {
     screen.result = UpdateScreen::Result::Complete;
