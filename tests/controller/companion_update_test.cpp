@@ -209,5 +209,46 @@ TEST_F(CompanionUpdateTest, EndlessBadChecksumsUseUpTheResends) {
   EXPECT_LT(c_->Clock.Milliseconds() - started, 4000u);
 }
 
+// Page 33: the update runs from the page, the files land and a program of
+// the running version ends quietly in "Ready"; another version without its
+// installer is "Program not found!".
+TEST_F(CompanionUpdateTest, ThePageUpdatesTheControllerFromTheCompanion) {
+  StartLinked();
+  ASSERT_EQ(c_->SystemMode, kModeNormal);
+  c_->Pages.RequestedPage = kPageSoftwareUpdate1;
+  RunMs(200);
+  ASSERT_EQ(Page(), kPageSoftwareUpdate1);
+  const Widget update = Record("KE PageSoftwareUpdate1", 4);
+  const Widget back = Record("KE PageSoftwareUpdate1", 2);
+  ASSERT_TRUE(Drawn(back));
+
+  c_->BatteryLevel = 20;
+  TapButton("KE PageSoftwareUpdate1", 4);
+  EXPECT_EQ(c_->Transfers.SoftwareUpdateStatus, 0);
+  EXPECT_EQ(Page(), kPageInformation);
+  c_->BatteryLevel = 100;
+  c_->Pages.RequestedPage = kPageSoftwareUpdate1;
+  RunMs(200);
+
+  const UpdateFile notes = Notes("page notes");
+  const std::vector<std::uint8_t> body(500, 'p');
+  Serve({notes, {"PR2392", WithHeader("PR2392", "Program", "2.54", body)}});
+  Tap(update.x + update.width / 2, update.y + update.height / 2);
+  EXPECT_EQ(c_->SystemMode, kModeRadioOperation);
+  EXPECT_FALSE(Drawn(back));
+  RunUntil([&] { return c_->Transfers.SoftwareUpdateStatus == 0; });
+  RunMs(200);
+  EXPECT_EQ(c_->SystemMode, kModeNormal);
+  EXPECT_EQ(Page(), kPageSoftwareUpdate1);
+  EXPECT_TRUE(Drawn(back));
+  EXPECT_EQ(FileBytes(c_->Fs, "ZK-2 Update Notes"), notes.bytes);
+
+  Serve({{"PR2392", WithHeader("PR2392", "Program", "2.60", body)}});
+  Tap(update.x + update.width / 2, update.y + update.height / 2);
+  RunUntil([&] { return c_->Transfers.SoftwareUpdateStatus == 0; });
+  RunMs(200);
+  EXPECT_EQ(Page(), kPageInformation);
+}
+
 }  // namespace
 }  // namespace zk::test

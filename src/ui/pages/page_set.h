@@ -13,6 +13,7 @@
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_stop_all.h"
+#include "ui/pages/radio/page_software_update.h"
 
 namespace zk {
 
@@ -39,6 +40,7 @@ class PageSet {
   PageHelp Help{context_};
   PageControlLocomotive ControlLocomotive{context_};
   PageStopAll StopAll{context_};
+  PageSoftwareUpdate SoftwareUpdate{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
