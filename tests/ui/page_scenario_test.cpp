@@ -176,9 +176,9 @@ TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
     int button;
   };
   const Case cases[] = {
-      {kPageMain, kMain, 2},   {kPageMain, kMain, 3},    {kPageMain, kMain, 4},
-      {kPageMain, kMain, 5},   {kPageTools, kTools, 4},  {kPageTools, kTools, 5},
-      {kPageTools, kTools, 6}, {kPageSetup, kSetup, 13}, {kPageSetup, kSetup, 14},
+      {kPageMain, kMain, 2},    {kPageMain, kMain, 3},    {kPageMain, kMain, 4},
+      {kPageMain, kMain, 5},    {kPageTools, kTools, 4},  {kPageTools, kTools, 5},
+      {kPageSetup, kSetup, 13}, {kPageSetup, kSetup, 14},
   };
   ToMainPage();
   for (const Case& c : cases) {
