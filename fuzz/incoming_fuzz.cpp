@@ -211,7 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<zk::RadioLink> noRadio;
   zk::SoftTimers idleTimers;
   NoLocalJobs noJobs;
-  zk::TransferEngine transfers{{noRadio, files.fs, idleTimers, systemMode, noJobs}};
+  zk::CompanionLink noCompanion{nullptr};
+  zk::HardwareDescription hardware;
+  zk::TransferEngine transfers{
+      {noRadio, files.fs, idleTimers, systemMode, noJobs, noCompanion, hardware}};
   std::uint32_t currentPage = zk::kPageMain;
   zk::LoadingNotice loading;
   Requests requests;

@@ -194,7 +194,7 @@ bool Terminated(std::span<const char> text) {
 // in system mode 4.
 struct Rig {
   Rig(zk::FileSystem& files, Jobs& jobs)
-      : fs(files), transfers({radio, files, timers, systemMode, jobs}) {
+      : fs(files), transfers({radio, files, timers, systemMode, jobs, noCompanion, hardware}) {
     timers.Reset();
     radio.emplace(device, host, client, timers);
     radio->Start();
@@ -224,6 +224,8 @@ struct Rig {
   zk::ControllerClock clock;
   std::int32_t systemMode = zk::kModeNormal;
   std::optional<zk::RadioLink> radio;
+  zk::CompanionLink noCompanion{nullptr};
+  zk::HardwareDescription hardware;
   zk::TransferEngine transfers;
 };
 

@@ -64,6 +64,7 @@ Controller::Controller(ControllerServices services)
                .knobValue = KnobValue,
                .requestedPage = Pages.RequestedPage}),
       Devices({.radio = Radio, .products = Products, .panel = *this, .control = Control}),
+      Companion(services.localNetwork, services.companionPorts),
       Context{.Draw = Draw,
               .Ui = Ui,
               .Pages = Pages,

@@ -47,6 +47,10 @@ struct ControllerServices {
   HidTransport* hidTransport = nullptr;
   // Hears every packet to and from the DI-1; null: nothing is logged.
   RadioPacketLog* radioLog = nullptr;
+  // The sockets of the companion link; null: the controller has no USB
+  // connection to a PC.
+  LocalNetwork* localNetwork = nullptr;
+  CompanionPorts companionPorts{};
 };
 
 // One hand controller: all of its state lives here, so tests can run many.
@@ -122,11 +126,15 @@ class Controller final : private ControllerPanel {
   ProductControl Control;
   ProductSelection Selection;
   DeviceRecords Devices;
+  // The USB connection to the companion program on the PC.
+  CompanionLink Companion;
   TransferEngine Transfers{{.radio = Radio,
                             .fs = Fs,
                             .timers = Timers,
                             .systemMode = SystemMode,
-                            .jobs = transferJobs_}};
+                            .jobs = transferJobs_,
+                            .companion = Companion,
+                            .hardware = Hardware}};
   // Where reply handlers (by target kind) and incoming commands register.
   RadioDispatch RadioHandlers{addressSide_};
   // The DI-1 interface and the RF command engine, on the main loop's radio

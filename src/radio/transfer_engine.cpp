@@ -11,6 +11,9 @@ namespace zk {
 namespace {
 
 constexpr const char* kNoResponse = "No Response to RF Signal!";
+constexpr const char* kNoUsbResponse = "No Response from USB!";
+// Every datagram to the companion may go this many times more.
+constexpr std::uint8_t kCompanionResends = 3;
 constexpr std::uint32_t kReplyPeriodMs = 4000;
 // Ten commands of the normal queue, each sent up to 33 times 50 ms apart,
 // are gone well within this.
@@ -23,7 +26,9 @@ TransferEngine::TransferEngine(Wiring wiring)
       fs_(wiring.fs),
       timers_(wiring.timers),
       systemMode_(wiring.systemMode),
-      jobs_(wiring.jobs) {}
+      jobs_(wiring.jobs),
+      companion_(wiring.companion),
+      hardware_(wiring.hardware) {}
 
 // ---- Starters ------------------------------------------------------------
 
@@ -45,6 +50,8 @@ bool TransferEngine::Begin(TransferStateCode state, std::uint32_t target) {
   waiting_ = false;
   replyThisPass_ = false;
   directMode_ = false;
+  usb_ = false;
+  chunk_ = kRadioChunk;
   if (radio_) {
     radio_->Engine.transferReply.arrived = 0;
     directMode_ = radio_->Engine.RfEnterDirectMode() == 1;
@@ -140,6 +147,27 @@ int TransferEngine::TransferStartStoreUserButtons() {
   return Begin(TransferStateCode::StoreButtons, TransferTarget) ? 1 : 0;
 }
 
+int TransferEngine::TransferStartControllerUpdate() {
+  if (TransferRunning()) return 0;
+  TransferFlags &= static_cast<std::uint16_t>(~(TRANSFER_FAILED | TRANSFER_NO_LOCAL_ROOM));
+  TransferProgress = 0;
+  TransferStatusText = {};
+  UpdateProgress = 0;
+  SoftwareUpdateStatus = 1;
+  waiting_ = false;
+  replyThisPass_ = false;
+  usb_ = true;
+  chunk_ = kCompanionChunk;
+  updateFiles_ = 0;
+  updateLoaded_ = 0;
+  updateTotalBytes_ = 0;
+  updateLoadedBytes_ = 0;
+  timers_[kTransferTimer4000].SetPeriod(kReplyPeriodMs);
+  timers_[kTransferTimer4000].Restart();
+  TransferState = TransferStateCode::UpdateAskFiles;
+  return 1;
+}
+
 void TransferEngine::TransferFollowFileSystem() {
   TransferFlags |= TRANSFER_FILE_SYSTEM_JOB;
   fileSystemTotal_ = 0;
@@ -167,16 +195,27 @@ int TransferEngine::TransferPoll() {
   if (fileSystemBusy || !TransferRunning()) return TransferProgress;
 
   replyThisPass_ = false;
-  if (radio_) {
+  if (usb_) {
+    TakeCompanionReply();
+    if (!TransferRunning()) return TransferProgress;
+  } else if (radio_) {
     RfEngine& rf = radio_->Engine;
     if (!directMode_) directMode_ = rf.RfEnterDirectMode() == 1;
     if (rf.transferReply.arrived != 0) {
       rf.transferReply.arrived = 0;
-      reply_ = rf.transferReply;
+      const RfTransferReply& r = rf.transferReply;
+      reply_.ack = r.ack;
+      reply_.length = std::min<std::uint16_t>(r.length, r.data.size() + 1);
+      std::copy(r.data.begin(), r.data.end(), reply_.data.begin());
       replyThisPass_ = true;
     }
   }
   const bool timedOut = timers_[kTransferTimer4000].Expired();
+  if (usb_) {
+    if (waiting_ && !replyThisPass_ && timedOut && !ResendOrGiveUp()) return TransferProgress;
+    Step();
+    return TransferProgress;
+  }
   if (!directMode_ && StateUsesRadio()) {
     if (timers_[kTransferTimer4000].count >= kDirectModeWaitMs) TransferAbort(kNoResponse);
     return TransferProgress;
@@ -203,7 +242,7 @@ bool TransferEngine::StateUsesRadio() const {
 }
 
 void TransferEngine::TransferFinish() {
-  if (radio_) {
+  if (radio_ && !usb_) {
     if ((TransferFlags & TRANSFER_PROGRAMMING_CHANNEL) != 0) {
       radio_->Usb.UsbSetChannel(ControllerChannel);
     }
@@ -216,7 +255,8 @@ void TransferEngine::TransferFinish() {
   waiting_ = false;
   directMode_ = false;
   fs_.FsServiceUntilIdle();
-  systemMode_ = kModeNormal;
+  // The update-required screen ends its own mode, once its update is done.
+  if (systemMode_ != kModeUpdateRequired) systemMode_ = kModeNormal;
 }
 
 void TransferEngine::TransferAbort(const char* text) {
@@ -233,7 +273,17 @@ void TransferEngine::TransferAbort(const char* text) {
 // ---- Helpers of the states -----------------------------------------------
 
 void TransferEngine::Send(std::span<const std::uint8_t> buffer, const char* timeoutText) {
-  radio_->Engine.RfQueueDirectCommand(TransferTarget, buffer);
+  if (usb_) {
+    std::uint8_t sum = 0;
+    for (const std::uint8_t b : buffer) sum = static_cast<std::uint8_t>(sum + b);
+    std::copy(buffer.begin(), buffer.end(), lastSent_.begin());
+    lastSent_[buffer.size()] = sum;
+    lastSentLength_ = buffer.size() + 1;
+    resendsLeft_ = kCompanionResends;
+    companion_.CompanionSend(std::span(lastSent_).first(lastSentLength_));
+  } else {
+    radio_->Engine.RfQueueDirectCommand(TransferTarget, buffer);
+  }
   waiting_ = true;
   channelProbed_ = false;
   timeoutText_ = timeoutText;
@@ -297,14 +347,78 @@ void TransferEngine::SetSearchText(const char* first, const char* second, const 
   }
 }
 
-// ---- Kept for the controller's own update --------------------------------
+// ---- The companion link --------------------------------------------------
 
-// The companion link is the controller's own update; nothing runs over it here.
-void TransferEngine::StartCompanionLink() {}
-void TransferEngine::UseCompanionLinkForTransfers() {}
-void TransferEngine::StartControllerUpdate(UpdateScreen&) {}
-void TransferEngine::UpdateTransferStep(UpdateScreen&) {}
-void TransferEngine::PrepareSoftwareUpdate() {}
+// A reply is [ack][data][checksum]; anything shorter, a wrong sum and the
+// companion's own "bad checksum" make the last datagram go again, each
+// time using up one of its resends.
+void TransferEngine::TakeCompanionReply() {
+  std::array<std::uint8_t, CompanionLink::kMaxPayload> payload{};
+  const std::size_t n = companion_.TakeReceived(payload);
+  if (n == 0 || !waiting_) return;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) sum = static_cast<std::uint8_t>(sum + payload[i]);
+  const bool good = n >= 2 && sum == payload[n - 1];
+  const bool companionSawBadChecksum = good && n == 3 && payload[0] == 0 && payload[1] == 8;
+  if (!good || companionSawBadChecksum) {
+    ResendOrGiveUp();
+    return;
+  }
+  reply_.ack = payload[0];
+  reply_.length = static_cast<std::uint16_t>(n - 1);
+  std::copy_n(payload.begin() + 1, n - 2, reply_.data.begin());
+  waiting_ = false;
+  replyThisPass_ = true;
+}
+
+bool TransferEngine::ResendOrGiveUp() {
+  if (resendsLeft_ == 0) {
+    TransferAbort(kNoUsbResponse);
+    // The companion may have gone with the link: start afresh.
+    companion_.CompanionLinkSetup();
+    companion_.CompanionLocalAddress();
+    return false;
+  }
+  --resendsLeft_;
+  ++companionResends_;
+  companion_.CompanionSend(std::span(lastSent_).first(lastSentLength_));
+  waiting_ = true;
+  timers_[kTransferTimer4000].Restart();
+  return true;
+}
+
+void TransferEngine::StartCompanionLink() {
+  companion_.CompanionLinkSetup();
+  companion_.CompanionLocalAddress();
+}
+
+void TransferEngine::UseCompanionLinkForTransfers() {
+  usb_ = true;
+  chunk_ = kCompanionChunk;
+}
+
+void TransferEngine::StartControllerUpdate(UpdateScreen& screen) {
+  screen.progress = {};
+  if (TransferStartControllerUpdate() == 0) screen.result = UpdateScreen::Result::Failed;
+}
+
+void TransferEngine::UpdateTransferStep(UpdateScreen& screen) {
+  TransferPoll();
+  screen.progress = {static_cast<std::uint16_t>(std::clamp(TransferProgress, 0, 100)),
+                     static_cast<std::uint16_t>(std::clamp(UpdateProgress, 0, 100))};
+  if ((TransferFlags & TRANSFER_FAILED) != 0) {
+    screen.result = UpdateScreen::Result::Failed;
+  } else if (!TransferRunning() && SoftwareUpdateStatus == 4) {
+    screen.result = UpdateScreen::Result::Complete;
+  }
+}
+
+void TransferEngine::PrepareSoftwareUpdate() {
+  if (TransferRunning()) return;
+  SoftwareUpdateStatus = 0;
+  UpdateProgress = 0;
+  TransferProgress = 0;
+}
 
 void TransferEngine::ClearSearchState() {
   if (SearchRunning) return;

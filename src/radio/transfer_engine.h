@@ -7,7 +7,9 @@
 #include <optional>
 #include <span>
 
+#include "core/controller_identity.h"
 #include "core/soft_timers.h"
+#include "radio/companion_link.h"
 #include "radio/radio_link.h"
 #include "storage/file_system.h"
 
@@ -93,9 +95,16 @@ enum class TransferStateCode : std::uint8_t {
   ResetWindow = 62,
   // Add or replace the selected locomotive's button record.
   StoreButtons = 63,
-  // 66 to 75 belong to the controller's own update over the companion link.
-  ControllerUpdateFirst = 66,
-  ControllerUpdateLast = 75,
+  // The controller's own update from the companion program.
+  UpdateAskFiles = 66,
+  UpdateFilesReply = 67,
+  UpdateAskStatus = 68,
+  UpdateAskCount = 69,
+  UpdateStatus = 70,
+  UpdateCount = 71,
+  UpdateRead = 72,
+  UpdateVerify = 73,
+  UpdateReplaceOlder = 75,
   // Take and release a product's control for a software update.
   TakeControlAsk = 80,
   TakeControlReply = 81,
@@ -145,11 +154,16 @@ class TransferEngine {
     SoftTimers& timers;
     std::int32_t& systemMode;
     TransferLocalJobs& jobs;
+    CompanionLink& companion;
+    const HardwareDescription& hardware;
   };
   explicit TransferEngine(Wiring wiring);
 
   static constexpr std::uint8_t ProgrammingChannel = 13;
   static constexpr std::size_t kRadioChunk = 64;
+  static constexpr std::size_t kCompanionChunk = 128;
+  // A companion reply: [ack][data][checksum], at most the longest payload.
+  static constexpr std::size_t kReplyData = CompanionLink::kMaxPayload - 1;
   // The confirmation products check before they reset their password.
   static constexpr std::uint16_t kDefaultPasswordResetConfirmation = 0x5A3C;
 
@@ -180,6 +194,9 @@ class TransferEngine {
   int TransferStartProductAppend(std::span<const std::uint8_t, kTransferRecordBytes> record);
   int TransferStartProductRemove(std::uint32_t address);
   int TransferStartStoreUserButtons();
+  // The controller's own update from the companion program; the caller
+  // picks the system mode it runs in.
+  int TransferStartControllerUpdate();
   // While the page follows the file system's own work (bit 0x0400).
   void TransferFollowFileSystem();
 
@@ -211,6 +228,15 @@ class TransferEngine {
   std::array<std::array<char, 32>, 2> ResetTexts{};
   // A setting of the host, never shown or logged.
   std::uint16_t PasswordResetConfirmation = kDefaultPasswordResetConfirmation;
+  // The update account the companion checks: settings of the host, empty
+  // unless set, never shown or logged.
+  std::array<char, 46> UpdateUserName{};
+  std::array<char, 13> UpdatePassword{};
+  // The controller's own update: 0 ready, 1 waiting for the companion,
+  // 2 copying files, 4 all loaded (5: installing, set by the update page).
+  std::uint8_t SoftwareUpdateStatus = 0;
+  // Percent of the whole update's bytes loaded.
+  int UpdateProgress = 0;
 
   // At start-up, after the radio interface.
   void StartCompanionLink();
@@ -222,6 +248,8 @@ class TransferEngine {
   // The search page starts afresh; the update page finds the engine ready.
   void ClearSearchState();
   void PrepareSoftwareUpdate();
+  // The companion link's datagrams that were answered again, for tests.
+  std::uint32_t CompanionResends() const { return companionResends_; }
   // While a file transfer or programming operation runs, this controller
   // answers other devices' file, search and channel commands as busy.
   bool TransferRunning() const { return TransferState != TransferStateCode::Idle; }
@@ -256,7 +284,22 @@ class TransferEngine {
   // The read-back differs from the local file; nothing has been ended yet.
   static constexpr int kMoverMismatch = -2;
 
+  // What the current reply carried; on the companion link it may be longer
+  // than any radio reply.
+  struct ReplyRecord {
+    std::uint8_t ack = 0;
+    std::array<std::uint8_t, kReplyData> data{};
+    // The data's length + 1; 0 for none.
+    std::uint16_t length = 0;
+  };
+
   bool Begin(TransferStateCode state, std::uint32_t target);
+  // Step 2 of the poll on the companion link: a good reply, or the last
+  // datagram again.
+  void TakeCompanionReply();
+  // Sends the last datagram once more while resends are left; false when
+  // they are used up and the operation has ended.
+  bool ResendOrGiveUp();
   void Go(TransferStateCode state) { TransferState = state; }
   void Send(std::span<const std::uint8_t> buffer, const char* timeoutText);
   void Send(std::initializer_list<std::uint8_t> buffer, const char* timeoutText);
@@ -325,6 +368,16 @@ class TransferEngine {
   void ReleaseAsk();
   void ReleaseReply();
   void AppendProduct();
+  void UpdateAskFiles();
+  void UpdateFilesReply();
+  void UpdateAskStatus();
+  void UpdateStatus();
+  void UpdateAskCount();
+  void UpdateCount();
+  void UpdateRead();
+  void UpdateVerify();
+  void UpdateReplaceOlder();
+  void UpdateFileLoaded();
 
   int TransferWriteRemoteFile();
   int TransferReadRemoteFile();
@@ -345,14 +398,31 @@ class TransferEngine {
   SoftTimers& timers_;
   std::int32_t& systemMode_;
   TransferLocalJobs& jobs_;
+  CompanionLink& companion_;
+  const HardwareDescription& hardware_;
 
-  RfTransferReply reply_{};
+  ReplyRecord reply_{};
   bool replyThisPass_ = false;
   bool waiting_ = false;
   bool directMode_ = false;
   bool channelProbed_ = false;
   const char* timeoutText_ = nullptr;
   std::array<std::uint8_t, kRfDirectCommandData + 1> transmit_{};
+  // The companion link is the transport (the controller's USB connection).
+  bool usb_ = false;
+  std::size_t chunk_ = kRadioChunk;
+  std::uint8_t resendsLeft_ = 0;
+  std::uint32_t companionResends_ = 0;
+  // The last datagram's payload, checksum included.
+  std::array<std::uint8_t, kRfDirectCommandData + 2> lastSent_{};
+  std::size_t lastSentLength_ = 0;
+  // The update's files: how many the companion offers, loaded so far, and
+  // their bytes.
+  std::uint16_t updateFiles_ = 0;
+  std::uint16_t updateLoaded_ = 0;
+  std::uint32_t updateTotalBytes_ = 0;
+  std::uint32_t updateLoadedBytes_ = 0;
+  int updateFileIndex_ = -1;
 
   int localFileIndex_ = -1;
   std::uint32_t largestRemaining_ = 0;

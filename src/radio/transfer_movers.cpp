@@ -116,8 +116,8 @@ int TransferEngine::TransferWriteRemoteFile() {
 }
 
 void TransferEngine::SendReadRequest() {
-  mover_.n =
-      static_cast<std::uint8_t>(std::min<std::uint32_t>(kRadioChunk, mover_.size - mover_.offset));
+  mover_.n = static_cast<std::uint8_t>(
+      std::min<std::uint32_t>(static_cast<std::uint32_t>(chunk_), mover_.size - mover_.offset));
   const auto id = static_cast<std::uint16_t>(mover_.remoteId);
   std::array<std::uint8_t, 4> offset{};
   PutU32(offset, 0, mover_.offset);
@@ -134,7 +134,7 @@ int TransferEngine::CheckData() {
   if (data.size() != mover_.n)
     return MoverFail(RfFileTransferErrorText(COMMAND_ACKNOWLEDGE_OK, data));
   if (mover_.verify) {
-    std::array<std::uint8_t, kRadioChunk> local{};
+    std::array<std::uint8_t, kCompanionChunk> local{};
     fs_.FsReadFile(mover_.localIndex, mover_.offset, std::span(local).first(mover_.n));
     if (!std::equal(data.begin(), data.end(), local.begin())) return kMoverMismatch;
   } else if (fs_.FsWriteFile(data) != kFsOk) {

@@ -184,9 +184,32 @@ void TransferEngine::Step() {
     case S::StoreButtons:
       StoreButtons();
       break;
-    // The controller's own update runs its steps over the companion link.
-    case S::ControllerUpdateFirst:
-    case S::ControllerUpdateLast:
+    case S::UpdateAskFiles:
+      UpdateAskFiles();
+      break;
+    case S::UpdateFilesReply:
+      UpdateFilesReply();
+      break;
+    case S::UpdateAskStatus:
+      UpdateAskStatus();
+      break;
+    case S::UpdateStatus:
+      UpdateStatus();
+      break;
+    case S::UpdateAskCount:
+      UpdateAskCount();
+      break;
+    case S::UpdateCount:
+      UpdateCount();
+      break;
+    case S::UpdateRead:
+      UpdateRead();
+      break;
+    case S::UpdateVerify:
+      UpdateVerify();
+      break;
+    case S::UpdateReplaceOlder:
+      UpdateReplaceOlder();
       break;
     case S::TakeControlAsk:
       TakeControlAsk();

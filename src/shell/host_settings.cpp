@@ -1,6 +1,7 @@
 #include "shell/host_settings.h"
 
 #include <charconv>
+#include <tuple>
 
 #include "platform/owner_file.h"
 #include "platform/utf8_path.h"
@@ -10,6 +11,8 @@ namespace zk {
 namespace {
 
 constexpr std::string_view kConfirmationName = "PasswordResetConfirmation";
+constexpr std::string_view kUpdateUserName = "UpdateUser";
+constexpr std::string_view kUpdatePasswordName = "UpdatePassword";
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -44,6 +47,8 @@ std::filesystem::path HostSettingsFile(const Paths& paths) {
 std::optional<HostSettings> ParseHostSettings(std::string_view text, std::string& error) {
   HostSettings settings;
   bool confirmationSeen = false;
+  bool userSeen = false;
+  bool passwordSeen = false;
   for (int number = 1; !text.empty(); ++number) {
     const std::size_t end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
@@ -52,19 +57,44 @@ std::optional<HostSettings> ParseHostSettings(std::string_view text, std::string
     const std::string where = "line " + std::to_string(number) + ": ";
     const std::size_t equals = line.find('=');
     const std::string_view name = Trim(line.substr(0, equals));
-    if (equals == std::string_view::npos || name != kConfirmationName) {
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1));
+    bool* seen = nullptr;
+    if (equals != std::string_view::npos) {
+      if (name == kConfirmationName) seen = &confirmationSeen;
+      if (name == kUpdateUserName) seen = &userSeen;
+      if (name == kUpdatePasswordName) seen = &passwordSeen;
+    }
+    if (seen == nullptr) {
       error = where + "not a setting of the simulator (" + std::string(kConfirmationName) +
-              " = a number)";
+              " = a number, " + std::string(kUpdateUserName) + " = a name, " +
+              std::string(kUpdatePasswordName) + " = a password)";
       return std::nullopt;
     }
-    const std::optional<std::uint16_t> value = Number16(Trim(line.substr(equals + 1)));
-    if (confirmationSeen || !value) {
-      error = where + std::string(name) +
-              (confirmationSeen ? " is given twice" : " must be a whole number from 0 to 65535");
+    if (*seen) {
+      error = where + std::string(name) + " is given twice";
       return std::nullopt;
     }
-    confirmationSeen = true;
-    settings.passwordResetConfirmation = *value;
+    *seen = true;
+    if (name == kConfirmationName) {
+      const std::optional<std::uint16_t> number16 = Number16(value);
+      if (!number16) {
+        error = where + std::string(name) + " must be a whole number from 0 to 65535";
+        return std::nullopt;
+      }
+      settings.passwordResetConfirmation = *number16;
+    } else {
+      const bool user = name == kUpdateUserName;
+      // Room for the text and its terminator in the engine's field.
+      const std::size_t room = user ? std::tuple_size_v<decltype(TransferEngine::UpdateUserName)>
+                                    : std::tuple_size_v<decltype(TransferEngine::UpdatePassword)>;
+      if (value.size() >= room) {
+        error = where + std::string(name) + " is longer than " + std::to_string(room - 1) +
+                " characters";
+        return std::nullopt;
+      }
+      (user ? settings.updateUser : settings.updatePassword) = value;
+    }
   }
   return settings;
 }

@@ -17,6 +17,10 @@ namespace zk {
 struct HostSettings {
   // What the products check before a password reset. Never shown or logged.
   std::uint16_t passwordResetConfirmation = TransferEngine::kDefaultPasswordResetConfirmation;
+  // The account the companion asks for with the controller's own update;
+  // empty for none. Never shown or logged.
+  std::string updateUser;
+  std::string updatePassword;
 };
 
 std::filesystem::path HostSettingsFile(const Paths& paths);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/bytes.h"
 #include "shell/input_mapping.h"
 #include "shell/orderly_stop.h"
 #include "shell/window_canvas.h"
@@ -16,12 +17,22 @@ Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& progr
       storageFile_(paths_.StorageFilePath()),
       instanceGuard_(paths_.DataFolder() / "ZK Simulator Lock"),
       diskFiles_(paths_, ProgramResourceFolder(programFolder)),
-      controller_(std::make_unique<Controller>(ControllerServices{
-          tickHost_, instanceGuard_, storageFile_, diskFiles_, radio, radioLog})),
+      controller_(std::make_unique<Controller>(ControllerServices{.host = tickHost_,
+                                                                  .instanceGuard = instanceGuard_,
+                                                                  .storageFile = storageFile_,
+                                                                  .diskFiles = diskFiles_,
+                                                                  .hidTransport = radio,
+                                                                  .radioLog = radioLog,
+                                                                  .localNetwork = &network_})),
       layout_(layout) {}
 
 void Simulator::UseSettings(const HostSettings& settings) {
-  controller_->Transfers.PasswordResetConfirmation = settings.passwordResetConfirmation;
+  TransferEngine& transfers = controller_->Transfers;
+  transfers.PasswordResetConfirmation = settings.passwordResetConfirmation;
+  transfers.UpdateUserName = {};
+  transfers.UpdatePassword = {};
+  CopyText(transfers.UpdateUserName, settings.updateUser.c_str());
+  CopyText(transfers.UpdatePassword, settings.updatePassword.c_str());
 }
 
 bool Simulator::Start() {

@@ -11,6 +11,7 @@
 #include "core/frame_buffer.h"
 #include "core/host.h"
 #include "platform/file_storage.h"
+#include "platform/local_network.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
 #include "shell/host_settings.h"
@@ -42,7 +43,8 @@ class Simulator {
   void UseSettings(const HostSettings& settings);
 
   // ControllerInit. False when another copy runs on this data folder: the
-  // controller has said so and loaded nothing; stop without saving.
+  // controller has said so and loaded nothing; stop without saving. Then the
+  // update account from the settings file in the data folder.
   bool Start();
 
   // The mouse in window client coordinates, mapped as the window maps it.
@@ -112,6 +114,7 @@ class Simulator {
   DiskStorageFile storageFile_;
   SystemInstanceGuard instanceGuard_;
   SystemDiskFiles diskFiles_;
+  SystemLocalNetwork network_;
   std::unique_ptr<Controller> controller_;
   VirtualLayout* layout_;
   std::deque<MouseEvent> mouse_;

@@ -192,7 +192,7 @@ TEST_F(UpdateRequiredTest, ShowsTheUpdateScreenAndStartsOnlyInsideTheBand) {
   EXPECT_TRUE(c_->Update.running);
   EXPECT_EQ(c_->OperationBusy, 1);
 
-  c_->Update.progress[0] = 50;
+  c_->Transfers.TransferProgress = 50;
   RunPasses(1);
   EXPECT_EQ(Pixel(60 + 99, 175), Colour(0xF800));
   EXPECT_EQ(Pixel(60 + 101, 175), Colour(0x7BCF));
@@ -202,7 +202,7 @@ TEST_F(UpdateRequiredTest, AFailedUpdateCanBeStartedAgain) {
   StartWithoutToolsLayout();
   Press(160, 100);
   ASSERT_TRUE(c_->Update.running);
-  c_->Update.result = UpdateScreen::Result::Failed;
+  c_->Transfers.TransferAbort("No Response from USB!");
   RunPasses(1);
   EXPECT_FALSE(c_->Update.running);
   EXPECT_EQ(c_->OperationBusy, 0);

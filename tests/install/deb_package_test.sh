@@ -28,6 +28,7 @@ done
 
 # Every file the package holds, against what it should hold.
 {
+  echo ./usr/bin/zk-companion
   echo ./usr/bin/zk-layout
   echo ./usr/bin/zk-simulator
   echo ./usr/lib/udev/rules.d/60-zk-di1.rules
@@ -39,6 +40,9 @@ done
   done
   for file in "$build"/bin/resources/*; do
     echo "./usr/share/zk-simulator/resources/${file##*/}"
+  done
+  for file in "$build"/bin/update/*; do
+    echo "./usr/share/zk-simulator/update/${file##*/}"
   done
   for file in "$build"/bin/virtual-layouts/*; do
     echo "./usr/share/zk-simulator/virtual-layouts/${file##*/}"

@@ -74,7 +74,9 @@ struct AsProductBench {
   std::optional<RadioLink> noRadio;
   SoftTimers timers;
   NoLocalJobs noJobs;
-  TransferEngine transfers{{noRadio, fs, timers, systemMode, noJobs}};
+  CompanionLink noCompanion{nullptr};
+  HardwareDescription hardware;
+  TransferEngine transfers{{noRadio, fs, timers, systemMode, noJobs, noCompanion, hardware}};
   std::uint32_t currentPage = kPageMain;
   LoadingNotice loading;
   RecordingRequests requests;

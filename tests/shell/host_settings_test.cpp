@@ -20,7 +20,10 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(HostSettings, TheConfirmationIsReadInItsRangeAndAnythingElseIsRefusedByLine) {
+TEST(HostSettings, EachSettingIsReadInItsRangeAndAnythingElseIsRefusedByLine) {
+  constexpr const char* kNotASetting =
+      "line 1: not a setting of the simulator (PasswordResetConfirmation = a number, UpdateUser "
+      "= a name, UpdatePassword = a password)";
   struct Case {
     const char* text;
     std::optional<std::uint16_t> confirmation;
@@ -42,10 +45,12 @@ TEST(HostSettings, TheConfirmationIsReadInItsRangeAndAnythingElseIsRefusedByLine
        "line 1: PasswordResetConfirmation must be a whole number from 0 to 65535"},
       {"PasswordResetConfirmation = 1\nPasswordResetConfirmation = 1\n", std::nullopt,
        "line 2: PasswordResetConfirmation is given twice"},
-      {"ResetKey = 1\n", std::nullopt,
-       "line 1: not a setting of the simulator (PasswordResetConfirmation = a number)"},
-      {"PasswordResetConfirmation 1\n", std::nullopt,
-       "line 1: not a setting of the simulator (PasswordResetConfirmation = a number)"},
+      {"UpdateUser = Yard Crew\nUpdatePassword = s3cret\n", 0x5A3C, ""},
+      {"UpdateUser = a\nUpdateUser = b\n", std::nullopt, "line 2: UpdateUser is given twice"},
+      {"UpdatePassword = 1234567890123\n", std::nullopt,
+       "line 1: UpdatePassword is longer than 12 characters"},
+      {"ResetKey = 1\n", std::nullopt, kNotASetting},
+      {"PasswordResetConfirmation 1\n", std::nullopt, kNotASetting},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -54,6 +59,10 @@ TEST(HostSettings, TheConfirmationIsReadInItsRangeAndAnythingElseIsRefusedByLine
     ASSERT_EQ(settings.has_value(), c.confirmation.has_value());
     if (settings) {
       EXPECT_EQ(settings->passwordResetConfirmation, *c.confirmation);
+    }
+    if (settings && std::string_view(c.text).starts_with("UpdateUser = Yard")) {
+      EXPECT_EQ(settings->updateUser, "Yard Crew");
+      EXPECT_EQ(settings->updatePassword, "s3cret");
     }
     EXPECT_EQ(error, c.error);
   }
@@ -71,13 +80,15 @@ TEST(HostSettings, AMissingFileIsWrittenWithTheDefaultsAndAnEditedOneIsUsed) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->passwordResetConfirmation, TransferEngine::kDefaultPasswordResetConfirmation);
 
-  std::ofstream(file) << "PasswordResetConfirmation = 0x1357\n";
+  std::ofstream(file) << "PasswordResetConfirmation = 0x1357\nUpdateUser = Yard Crew\n";
   const std::optional<HostSettings> edited = LoadHostSettings(file, error);
   ASSERT_TRUE(edited);
   test::FakeHost host;
   Simulator simulator(host, Paths{folder.path()}, ProgramFolder(), nullptr);
   simulator.UseSettings(*edited);
   EXPECT_EQ(simulator.controller().Transfers.PasswordResetConfirmation, 0x1357);
+  EXPECT_STREQ(simulator.controller().Transfers.UpdateUserName.data(), "Yard Crew");
+  EXPECT_EQ(simulator.controller().Transfers.UpdatePassword[0], '\0');
 
   // A refusal names the file and the line, never the value.
   std::ofstream(file) << "PasswordResetConfirmation = 99999\n";

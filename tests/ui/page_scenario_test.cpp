@@ -177,7 +177,6 @@ TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
   };
   const Case cases[] = {
       {kPageTools, kTools, 5},
-      {kPageTools, kTools, 6},
   };
   ToMainPage();
   for (const Case& c : cases) {

@@ -29,6 +29,7 @@
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
 #include "ui/pages/products/page_view_linked_locomotives.h"
+#include "ui/pages/radio/page_software_update.h"
 
 namespace zk {
 
@@ -71,6 +72,7 @@ class PageSet {
   PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
+  PageSoftwareUpdate SoftwareUpdate{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
