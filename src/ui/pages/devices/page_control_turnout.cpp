@@ -31,9 +31,9 @@ constexpr std::array<std::array<std::uint16_t, 3>, 3> kOutputImages{{
     {3, 1, 2},
     {9, 7, 8},
 }};
-// "Choose another product" from this page: the selection lists the
-// turnout modules and comes back here.
-constexpr auto kSelectAnotherTurnout = static_cast<ProductSelectPurposeValue>(7);
+// "Choose another product" from this page opens the last-selected view,
+// which comes back here.
+constexpr ProductSelectPurposeValue kSelectAnotherTurnout = kSelectLastSelected;
 }  // namespace
 
 void OpenControlTurnout(PageContext& context, const ProductRecord& record) {
