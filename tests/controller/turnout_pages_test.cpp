@@ -130,7 +130,8 @@ class TurnoutPagesTest : public test::ControllerFixture {
   // The control page for the module, as the selection page opens it, with
   // its first status report in.
   void OpenTurnout(std::uint32_t address) {
-    OpenControlTurnout(c_->Context, RecordOf(address));
+    c_->Devices.Accessory.Select(RecordOf(address));
+    c_->Pages.RequestedPage = kPageControlTurnout;
     ASSERT_TRUE(RunUntil([&] {
       return Page() == kPageControlTurnout && (State().ControlFlags & kAccessoryControlGranted) &&
              State().Position(0) != 0;

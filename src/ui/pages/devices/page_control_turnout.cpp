@@ -36,11 +36,6 @@ constexpr std::array<std::array<std::uint16_t, 3>, 3> kOutputImages{{
 constexpr ProductSelectPurposeValue kSelectAnotherTurnout = kSelectLastSelected;
 }  // namespace
 
-void OpenControlTurnout(PageContext& context, const ProductRecord& record) {
-  context.Devices.Accessory.Select(record);
-  context.Pages.RequestedPage = PageControlTurnout::kId;
-}
-
 std::uint16_t PageControlTurnout::OutputImage(std::uint8_t style, std::uint8_t position,
                                               std::uint16_t shown) {
   if (style >= kOutputImages.size() || position >= kOutputImages[0].size()) return shown;

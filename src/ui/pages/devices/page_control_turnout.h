@@ -48,8 +48,4 @@ class PageControlTurnout final : public ControllerPage {
   int shownResponding_ = -1;
 };
 
-// The selection page's hand-off of a chosen turnout module: control of it
-// is taken with its password and the control page shows it.
-void OpenControlTurnout(PageContext& context, const ProductRecord& record);
-
 }  // namespace zk
