@@ -175,7 +175,12 @@ void ClickShowsTheMainPageAndClosingSaves(int zoom) {
   XGetWindowAttributes(x.display(), window, &attributes);
   EXPECT_EQ(attributes.width, 400 * zoom);
   EXPECT_EQ(attributes.height, 670 * zoom);
-  EXPECT_EQ(IconSize(x.display(), window), std::make_pair(64L, 64L)) << "the program's icon";
+  // The icon is set just after the window is made and named: wait for it.
+  std::pair<long, long> iconSize = IconSize(x.display(), window);
+  for (int i = 0; i < 500 && iconSize.first == 0 && !simulator.Wait(10ms); ++i) {
+    iconSize = IconSize(x.display(), window);
+  }
+  EXPECT_EQ(iconSize, std::make_pair(64L, 64L)) << "the program's icon";
 
   // The click must find the start page up: wait until the screen shows
   // something other than black.
