@@ -154,16 +154,6 @@ void Drawing::PaintPixels(std::int64_t start, std::span<const std::uint8_t> byte
 
 void Drawing::FillRect(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  if (x >= 0 && y >= 0 && x + width <= kRow && y + height <= FrameBuffer::kHeight) {
-    // Wholly on the screen: the same pixels and dirty rectangle, painted in
-    // the frame buffer's own column order after the first pixel.
-    FrameBuffer& screen = screen_;
-    screen.SetPixel(x, y);
-    for (int column = x; column < x + width; ++column) {
-      for (int row = y; row < y + height; ++row) screen.SetPixel(column, row);
-    }
-    return;
-  }
   const std::int64_t first = std::int64_t{y} * kRow + x;
   if (width < kRow) {
     for (int row = 0; row < height; ++row) PaintRun(first + row * kRow, width);
