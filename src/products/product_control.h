@@ -209,6 +209,17 @@ class ProductControl final : public ReplyHandler {
   // A new link: the next picks are its members, lead first.
   void StartLink() { ControlSequence = CONTROL_START; }
   void FinishLink() { finishRequest_ = true; }
+  // The selection left for the control page: the link being built is
+  // dropped and the sequence waits for the next pick.
+  void DropLinkBuild() {
+    linkBuildLength_ = 0;
+    ControlSequence = CONTROL_IDLE;
+  }
+  // A pick the sequence has not taken up yet is forgotten.
+  void CancelPick() {
+    picked_ = nullptr;
+    startRequest_ = false;
+  }
   // The selection page's "Select Locomotive #n" while a link is built; 0 when none is.
   int LinkBuildPosition() const { return linkBuildLength_; }
   bool LinkFinishAvailable() const { return linkBuildLength_ > 2; }

@@ -130,7 +130,8 @@ void PageKnobSelectList::Select() {
 void PageKnobSelectList::Back() {
   ProductSelection& s = c_.Selection;
   c_.Pages.RequestedPage = s.ReturnPage;
-  if (s.ReturnPage == kPageControlLocomotive) c_.Control.ControlSequence = CONTROL_IDLE;
+  if (s.ReturnPage == kPageControlLocomotive) c_.Control.DropLinkBuild();
+  c_.Control.CancelPick();
   s.Leave();
   c_.KnobTarget = replacedKnobTarget_;
 }

@@ -170,7 +170,7 @@ void PageSelectProduct::PageTouch() {
   if (Pressed(b_[kFinishLink]) && (s.Flags & kSelectionLinkFinish) != 0) c_.Control.FinishLink();
   if (Pressed(b_[kBack])) {
     c_.Pages.RequestedPage = s.ReturnPage;
-    if (s.ReturnPage == kPageControlLocomotive) c_.Control.ControlSequence = CONTROL_IDLE;
+    if (s.ReturnPage == kPageControlLocomotive) c_.Control.DropLinkBuild();
     s.Leave();
     return;
   }
