@@ -27,6 +27,7 @@ constexpr int kFirst = 32;
 constexpr int kGlyphs = 95;
 constexpr int kBitmapStart = 2 + 3 * kGlyphs;  // 287
 constexpr double kMildSqueeze = 0.85;
+constexpr double kMostWidening = 1.35;
 
 // Per font: table name, glyph height, face file, pixel sizes, the grey
 // level at which a pixel counts as ink, and the widths of characters 32..126.
@@ -38,6 +39,9 @@ struct FontSpec {
   double ppemY;
   int threshold;  // 0 renders with the font's monochrome hinting
   std::array<int, kGlyphs> widths;
+  // Narrow glyphs are widened to fill their cells (the small font's cells
+  // are wide for its ink).
+  bool widen = false;
 };
 
 const std::array<FontSpec, 3> kFonts = {{
@@ -50,15 +54,19 @@ const std::array<FontSpec, 3> kFonts = {{
      {4,  4,  8,  9,  9,  16, 12, 4,  5,  5,  6,  9,  4,  5,  4,  4,  9,  9, 9,  9,  9,  9,  9,  9,
       9,  9,  6,  6,  9,  9,  9,  10, 16, 11, 12, 12, 12, 11, 10, 12, 12, 4, 9,  12, 10, 13, 12, 12,
       11, 12, 12, 11, 10, 12, 11, 15, 11, 10, 9,  5,  4,  5,  9,  9,  5,  9, 10, 9,  10, 9,  5,  10,
-      10, 4,  4,  9,  4,  14, 10, 10, 10, 10, 6,  9,  5,  10, 9,  13, 9,  9, 9,  6,  4,  6,  12}},
-    {"FontSmall", 14, "DejaVuSans.ttf", 11.0, 11.0, 0, {3, 3, 5, 6,  6, 9,  8, 3,  4,  4,  4, 6,
-                                                        3, 4, 3, 3,  6, 6,  6, 6,  6,  6,  6, 6,
-                                                        6, 6, 3, 3,  6, 6,  6, 7,  11, 8,  7, 8,
-                                                        7, 6, 6, 8,  7, 3,  6, 7,  7,  10, 7, 8,
-                                                        7, 8, 7, 7,  7, 7,  8, 10, 7,  7,  7, 4,
-                                                        3, 4, 6, 6,  4, 6,  7, 6,  7,  7,  4, 7,
-                                                        7, 3, 3, 7,  3, 11, 7, 7,  7,  7,  5, 7,
-                                                        4, 7, 6, 10, 6, 6,  6, 4,  3,  4,  6}},
+      10, 4,  4,  9,  4,  14, 10, 10, 10, 10, 6,  9,  5,  10, 9,  13, 9,  9, 9,  6,  4,  6,  12},
+     false},
+    {"FontSmall",
+     14,
+     "DejaVuSans.ttf",
+     11.0,
+     11.0,
+     0,
+     {3, 3, 5, 6, 6, 9,  8, 3,  4,  4, 4, 6, 3, 4, 3, 3,  6, 6, 6, 6, 6, 6,  6, 6,
+      6, 6, 3, 3, 6, 6,  6, 7,  11, 8, 7, 8, 7, 6, 6, 8,  7, 3, 6, 7, 7, 10, 7, 8,
+      7, 8, 7, 7, 7, 7,  8, 10, 7,  7, 7, 4, 3, 4, 6, 6,  4, 6, 7, 6, 7, 7,  4, 7,
+      7, 3, 3, 7, 3, 11, 7, 7,  7,  7, 5, 7, 4, 7, 6, 10, 6, 6, 6, 4, 3, 4,  6},
+     true},
     {"FontLarge",
      26,
      "DejaVuSansCondensed-Bold.ttf",
@@ -69,7 +77,8 @@ const std::array<FontSpec, 3> kFonts = {{
       12, 12, 12, 12, 12, 12, 12, 7,  7,  13, 13, 13, 13, 21, 15, 16, 16, 16, 15,
       13, 17, 16, 5,  12, 16, 13, 17, 16, 17, 15, 17, 16, 15, 15, 16, 15, 21, 15,
       15, 12, 7,  6,  7,  13, 12, 7,  12, 13, 12, 13, 12, 7,  13, 13, 5,  6,  12,
-      5,  19, 13, 13, 13, 13, 8,  12, 7,  13, 13, 19, 12, 11, 11, 9,  6,  9,  16}},
+      5,  19, 13, 13, 13, 13, 8,  12, 7,  13, 13, 19, 12, 11, 11, 9,  6,  9,  16},
+     false},
 }};
 
 // One rendered glyph: ink rows relative to the baseline.
@@ -181,6 +190,15 @@ std::vector<std::uint8_t> BuildTable(FT_Face face, const FontSpec& spec) {
       if (ink.width <= room) break;
       squeeze *= 0.97;
     }
+    // A glyph much narrower than its cell is widened until its ink leaves
+    // one free column, so that words read evenly instead of in gaps.
+    if (spec.widen && ink.width > 0 && width > 3 && squeeze >= 1.0) {
+      for (double wider = 1.04; wider < kMostWidening; wider += 0.04) {
+        Ink widened;
+        if (!Render(face, spec, wider, kFirst + g, widened) || widened.width > width - 1) break;
+        ink = widened;
+      }
+    }
     inks[static_cast<std::size_t>(g)] = ink;
     if (ink.width > 0) {
       top = std::max(top, ink.top);
@@ -240,7 +258,7 @@ bool WriteSample(const std::filesystem::path& file,
   static const char* const kLines[] = {
       " !\"#$%&'()*+,-./0123456789:;<=>?@",     "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`",
       "abcdefghijklmnopqrstuvwxyz{|}~",         "Main Page  Setup  Touch Screen to Continue",
-      "Program - PR2392 2.54  100 %  -32768.0",
+      "Program - PR2392 2.54  100 %  -32768.0", "Hardware Password Program Locomotives",
   };
   constexpr int kWidth = 400;
   int height = 4;
