@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controller/controller_fixture.h"
+#include "radio/radio_packet_log.h"
+#include "radio/rf_command_set.h"
+#include "radio/rf_commands.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_world.h"
 
@@ -32,6 +36,30 @@ std::filesystem::path Demo() {
   const char* bin = std::getenv("ZK_BUILD_BIN");
   return std::filesystem::path(bin != nullptr ? bin : "bin") / "virtual-layouts" / "demo.json";
 }
+
+// The packets the controller handed its DI-1, by destination.
+class SentPackets final : public RadioPacketLog {
+ public:
+  void RadioPacket(const RadioLogPacket& packet) override {
+    if (packet.direction != RadioDirection::Sent) return;
+    sent_.push_back({packet.destination, {packet.payload.begin(), packet.payload.end()}});
+  }
+  // Whether a COMMAND_SET_DATA of `item` carrying `value` went to `address`.
+  bool SetData(ProductAddress address, std::uint8_t item,
+               const std::vector<std::uint8_t>& value) const {
+    for (const auto& [to, payload] : sent_) {
+      if (to != address || payload.size() != 3 + value.size()) continue;
+      if (payload[0] == COMMAND_SET_DATA && payload[2] == item &&
+          std::equal(value.begin(), value.end(), payload.begin() + 3)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> sent_;
+};
 
 struct OwnServices {
   explicit OwnServices(const std::filesystem::path& resources)
@@ -137,7 +165,10 @@ class DriveScenarioTest : public test::ControllerFixture {
 };
 
 TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
-  Controller& first = Join({host_, guard_, storage_, disk_}, kFirst);
+  SentPackets radio;
+  ControllerServices services{host_, guard_, storage_, disk_};
+  services.radioLog = &radio;
+  Controller& first = Join(services, kFirst);
   SearchUntilListed(kUnionPacific);
   SearchUntilListed(kShay);
 
@@ -152,6 +183,9 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   EXPECT_EQ(up["direction"], 0);
   EXPECT_EQ(up["functions"], 1);
   EXPECT_EQ(up["controller"], kFirst);
+  EXPECT_TRUE(radio.SetData(kUnionPacific, kLocoSetSpeed, {500 & 0xFF, 500 >> 8}));
+  EXPECT_TRUE(radio.SetData(kUnionPacific, kLocoSetDirection, {0, 0}));
+  EXPECT_TRUE(radio.SetData(kUnionPacific, kLocoSetFunction, {0, 1}));
 
   // A second locomotive, then stop all from the main page stops both.
   TapOn(kDrive, 3);
@@ -190,6 +224,44 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   EXPECT_EQ(Page(), kPageMain);
   TapOn(kMain, 3);
   EXPECT_EQ(Page(), kPageSelectProduct) << "the pages still answer";
+}
+
+// Two locomotives linked from the control page move and turn as one.
+TEST_F(DriveScenarioTest, ALinkOfTwoIsBuiltAndDrivenFromThePage) {
+  Join({host_, guard_, storage_, disk_}, kFirst);
+  SearchUntilListed(kUnionPacific);
+  SearchUntilListed(kShay);
+  Pick("Union Pacific 844");
+  world_.RunMs(3000);  // the button table read in
+  if (Showing(kButtonsRead)) TapOn(kInformation, 1);
+
+  TapOn(kDrive, 6);  // link
+  ASSERT_EQ(Page(), kPageSelectProduct) << c_->AllPages.Information.Message();
+  EXPECT_TRUE(LabelShows(Record(kSelect, 0, true), "Select Locomotive #1"));
+  for (const char* name : {"Union Pacific 844", "Westside Lumber Shay 15"}) {
+    int tile = -1;
+    for (int i = 0; i < 6 && tile < 0; ++i) {
+      if (LabelShows(Record(kSelect, i + 1, true), name)) tile = i;
+    }
+    ASSERT_GE(tile, 0) << name << " has no tile";
+    Tap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
+  }
+  ASSERT_TRUE(Drawn(Record(kSelect, 0))) << "finish offered with two members";
+  TapOn(kSelect, 0);
+  world_.RunMs(3000);  // control taken of both, the lead's button table read in
+  if (Showing(kButtonsRead)) TapOn(kInformation, 1);
+  ASSERT_EQ(Page(), kPageControlLocomotive);
+  EXPECT_TRUE(LabelShows(Record(kDrive, 2, true), "MU=2"));
+
+  Turn(400);
+  TapOn(kDrive, 0);
+  world_.RunMs(500);
+  for (ProductAddress member : {kUnionPacific, kShay}) {
+    const nlohmann::json state = State(member);
+    EXPECT_EQ(state["speed"], 400) << state["name"];
+    EXPECT_EQ(state["direction"], 0) << state["name"];
+    EXPECT_EQ(state["controller"], kFirst) << state["name"];
+  }
 }
 
 }  // namespace
