@@ -119,8 +119,9 @@ int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
       c.QvmOptions = in.U8(1);
       break;
     case kLocoConfigQvmInputs:
-      c.QvmInputs = {std::min<std::uint8_t>(in.U8(1), 15), std::clamp<std::uint8_t>(in.U8(2), 1, 20),
-                  std::min<std::uint8_t>(in.U8(3), 15), std::clamp<std::uint8_t>(in.U8(4), 1, 20)};
+      c.QvmInputs = {
+          std::min<std::uint8_t>(in.U8(1), 15), std::clamp<std::uint8_t>(in.U8(2), 1, 20),
+          std::min<std::uint8_t>(in.U8(3), 15), std::clamp<std::uint8_t>(in.U8(4), 1, 20)};
       break;
     case kLocoConfigAccessoryScreen:
       in.Text(1, c.AccessoryScreen);

@@ -87,7 +87,7 @@ struct LocomotiveConfiguration {
   std::uint8_t ChuffRate = 0;     // item 16, percent, or 100..102 for the three-way setting
   std::uint16_t DccWord = 0;      // item 17: address in bits 0-13, mode flags 0x4000 and 0x8000
   std::array<std::uint16_t, kSpeedPoints> SpeedTable{};  // item 18, 0..1000
-  std::uint8_t QvmOptions = 0;    // item 19
+  std::uint8_t QvmOptions = 0;                           // item 19
   // Item 20: input 1's button and on-time in seconds, then input 2's.
   std::array<std::uint8_t, 4> QvmInputs{};
   std::array<char, kNameField> AccessoryScreen{};  // item 100

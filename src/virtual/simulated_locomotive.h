@@ -58,8 +58,8 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   // The sound, DCC and QVM settings, live and kept by a store like the rest.
   struct SoundDccQvm {
-    std::uint8_t options = 0;   // item 14
-    std::uint8_t item15 = 0;    // read by the sound page, never written
+    std::uint8_t options = 0;  // item 14
+    std::uint8_t item15 = 0;   // read by the sound page, never written
     std::uint8_t chuffRate = 100;
     std::uint16_t dccWord = 3;  // address in bits 0-13, mode flags 0x4000 and 0x8000
     std::uint8_t qvmOptions = 0;

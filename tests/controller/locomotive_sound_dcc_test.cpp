@@ -84,13 +84,14 @@ class SoundDccQvmTest : public test::ControllerFixture {
   bool Shows(const char* layout, int record, std::uint16_t state) {
     Widget w = Record(layout, record);
     w.ImageNumber = state;
-    return OnScreen(w);
+    return OnScreen(layout, w);
   }
-  // The widget's picture is on the screen, pixel for pixel.
-  bool OnScreen(const Widget& w) {
+  // The widget's picture from `layout` is on the screen, pixel for pixel.
+  bool OnScreen(const char* layout, const Widget& w) {
     auto scratch = std::make_unique<FrameBuffer>();
     Drawing drawing(*scratch, c_->Fs);
     Widgets widgets(drawing);
+    widgets.SetLayoutName(layout);
     widgets.DrawWidget(w);
     for (int y = w.y; y < w.y + w.height; ++y) {
       for (int x = w.x; x < w.x + w.width; ++x) {
@@ -120,15 +121,14 @@ class SoundDccQvmTest : public test::ControllerFixture {
     }
     ASSERT_GE(tile, 0) << name << " has no tile";
     Tap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
-    ASSERT_TRUE(RunUntil([&] {
-      return Showing(kButtonsRead) || (Page() == kPageControlLocomotive && c_->KnobTarget);
-    }));
-    if (Showing(kButtonsRead)) TapOn(kInformation, 1);  // "Exit"
+    // Its buttons are read once, which the controller then reports.
+    ASSERT_TRUE(RunUntil([&] { return Showing(kButtonsRead); }));
+    TapOn(kInformation, 1);  // "Exit"
     ASSERT_EQ(Page(), kPageControlLocomotive);
   }
   void OpenSetup() {
     TapOn(kDrive, kDriveSetup);
-    ASSERT_EQ(Page(), kPageLocomotiveSetup);
+    ASSERT_EQ(Page(), kPageLocomotiveSetup) << c_->AllPages.Information.Message();
     world_.RunMs(500);
   }
   // Digits typed on the number keyboard, then OK or cancel.
@@ -172,7 +172,7 @@ TEST_F(SoundDccQvmTest, SettingsMadeOnThePagesAreSavedAndReadBackAfterARestart) 
   EXPECT_TRUE(Shows(kQvm, 11, 4));
   TapOn(kQvm, 13);
   TapOn(kQvm, 13);
-  EXPECT_TRUE(OnScreen(Widget{159 + 3 * 30, 120, 29, 20, 0, 11})) << "the mark on button 3";
+  EXPECT_TRUE(OnScreen(kQvm, Widget{159 + 3 * 30, 120, 29, 20, 0, 11})) << "the mark on button 3";
   TapOn(kQvm, 7);
   Type("12");
   ASSERT_EQ(Page(), kPageLocoSetupQvm);
@@ -266,9 +266,9 @@ TEST_F(SoundDccQvmTest, ModeButtonAddressLimitsThreeWayChuffAndButtonBounds) {
   for (const Mode& m : {Mode{3, 0x4003, 3, 3}, Mode{0x8003, 0xC003, 3, 5}}) {
     const std::array<std::uint8_t, 2> value{static_cast<std::uint8_t>(m.word),
                                             static_cast<std::uint8_t>(m.word >> 8)};
+    // As another controller would leave it.
     c_->Control.WriteConfigurationValue(kLocoConfigDccWord, value);
-    // The page opened again reads the word anew.
-    c_->Pages.RequestedPage = kPageLocoSetupDccAnalog;
+    c_->Control.LocomotiveConfiguration.DccWord = m.word;
     world_.RunMs(500);
     TapOn(kDcc, 4);
     EXPECT_EQ(Shay()["dccWord"], m.pressed) << m.word;
@@ -323,12 +323,12 @@ TEST_F(SoundDccQvmTest, ModeButtonAddressLimitsThreeWayChuffAndButtonBounds) {
   EXPECT_EQ(Shay()["qvmInputs"][0], 0);
   for (int i = 0; i < 9; ++i) TapOn(kQvm, 13);
   EXPECT_TRUE(Field(kQvm, 6, "Page 2"));
-  EXPECT_TRUE(OnScreen(Widget{189, 120, 29, 20, 0, 11}));
+  EXPECT_TRUE(OnScreen(kQvm, Widget{189, 120, 29, 20, 0, 11}));
   for (int i = 0; i < 8; ++i) TapOn(kQvm, 13);
   EXPECT_EQ(Shay()["qvmInputs"][0], 15);
   for (int i = 0; i < 11; ++i) TapOn(kQvm, 14);
   EXPECT_TRUE(Field(kQvm, 6, "Page 1"));
-  EXPECT_TRUE(OnScreen(Widget{159, 140, 29, 20, 0, 11}));
+  EXPECT_TRUE(OnScreen(kQvm, Widget{159, 140, 29, 20, 0, 11}));
 
   // Switched off, the page is drawn again without the inputs.
   TapOn(kQvm, 6);
