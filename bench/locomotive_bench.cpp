@@ -104,11 +104,11 @@ struct Layout {
     return false;
   }
   // The record the pages show of a locomotive: its name and picture.
-  bool List(std::uint32_t address, const char* name) {
+  bool List(std::uint32_t address, const char* name, const char* model = "VD-3S") {
     ProductRecord record;
     record.Address = address;
     record.Kind = PRODUCT_LOCOMOTIVE;
-    CopyText(record.Model, "VD-3S");
+    CopyText(record.Model, model);
     CopyText(record.Name, name);
     CopyText(record.PictureName, "KE Loco");
     for (int pass = 0; pass < 100000; ++pass) {
@@ -291,6 +291,43 @@ void BM_FullDrawOfLocomotiveSetupPage(benchmark::State& state) {
                            [](Controller& c) -> Page& { return c.AllPages.LocomotiveSetup; });
 }
 BENCHMARK(BM_FullDrawOfLocomotiveSetupPage)->Unit(benchmark::kMicrosecond);
+
+// The sound, DCC and QVM pages of a QVM model showing all they can: the
+// three-way chuff setting, the largest address word, the inputs on button 9
+// (page 2 of the grid). Load, draw and the first poll.
+void FullDrawOfTuningPage(benchmark::State& state, Page& (*page)(Controller&)) {
+  Layout layout(1);
+  if (!layout.ready || !layout.List(kFirstLocomotive, "Westside Lumber Shay 15", "VD-4S-G")) {
+    state.SkipWithError("no control of the locomotive: resources missing?");
+    return;
+  }
+  layout.world.RunMs(500);
+  LocomotiveConfiguration& configuration = layout.c->Control.LocomotiveConfiguration;
+  configuration.Options = 0x64;
+  configuration.ChuffRate = 101;
+  configuration.DccWord = 16383;
+  configuration.QvmOptions = 0x06;
+  configuration.QvmInputs = {9, 20, 15, 20};
+  Page& shown = page(*layout.c);
+  for (auto _ : state) {
+    shown.PageLoad();
+    shown.PageDraw();
+    shown.PagePoll();
+  }
+}
+void BM_FullDrawOfAdvancedSoundPage(benchmark::State& state) {
+  FullDrawOfTuningPage(state,
+                       [](Controller& c) -> Page& { return c.AllPages.LocoSetupAdvancedSound; });
+}
+BENCHMARK(BM_FullDrawOfAdvancedSoundPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfDccPage(benchmark::State& state) {
+  FullDrawOfTuningPage(state, [](Controller& c) -> Page& { return c.AllPages.LocoSetupDcc; });
+}
+BENCHMARK(BM_FullDrawOfDccPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfQvmPage(benchmark::State& state) {
+  FullDrawOfTuningPage(state, [](Controller& c) -> Page& { return c.AllPages.LocoSetupQvm; });
+}
+BENCHMARK(BM_FullDrawOfQvmPage)->Unit(benchmark::kMicrosecond);
 
 // One pass of the world with ten locomotives under control and nothing
 // happening but their PINGs: the controller's pass, the air and the ten

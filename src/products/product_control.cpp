@@ -305,6 +305,14 @@ void ProductControl::WriteMasterVolume(std::uint8_t volume) {
         kLocoConfigMasterVolume);
 }
 
+void ProductControl::WriteConfigurationValue(std::uint8_t item,
+                                             std::span<const std::uint8_t> value) {
+  if (SelectedLocomotive == nullptr) return;
+  RfCommandData data = ItemWrite(SelectedLocomotive->ControlHandle, item);
+  for (std::uint8_t byte : value) data.U8(byte);
+  Queue(*SelectedLocomotive, COMMAND_SET_CONFIGURATION, data.Bytes(), true, true, item);
+}
+
 void ProductControl::StartStoring() {
   if (SelectedLocomotive == nullptr) return;
   LocomotiveSlot& slot = *SelectedLocomotive;

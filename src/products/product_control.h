@@ -250,6 +250,9 @@ class ProductControl final : public ReplyHandler {
   // A text item with its terminator, cut to `maxChars`.
   void WriteConfigurationText(std::uint8_t item, const char* text, std::size_t maxChars);
   void WriteMasterVolume(std::uint8_t volume);
+  // A value item as its bytes (u16 low byte first); a write of the same item
+  // still waiting in the queue is replaced.
+  void WriteConfigurationValue(std::uint8_t item, std::span<const std::uint8_t> value);
   // Has the locomotive store its settings and asks for the store status
   // until StopStoreStatus; StoreStatus starts at 1.
   void StartStoring();

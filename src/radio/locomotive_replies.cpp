@@ -103,24 +103,25 @@ int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
     case kLocoConfigOptions:
       c.Options = in.U8(1);
       break;
-    case 15:
+    case kLocoConfigItem15:
       c.Item15 = in.U8(1);
       break;
-    case 16:
-      c.Item16 = in.U8(1);
+    case kLocoConfigChuffRate:
+      c.ChuffRate = in.U8(1);
       break;
-    case 17:
-      c.Item17 = in.U16(1);
+    case kLocoConfigDccWord:
+      c.DccWord = in.U16(1);
       break;
     case kLocoConfigSpeedTable:
       StoreSpeedTable(in, c, events);
       break;
-    case 19:
-      c.Item19 = in.U8(1);
+    case kLocoConfigQvmOptions:
+      c.QvmOptions = in.U8(1);
       break;
-    case 20:
-      c.Item20 = {std::min<std::uint8_t>(in.U8(1), 15), std::clamp<std::uint8_t>(in.U8(2), 1, 20),
-                  std::min<std::uint8_t>(in.U8(3), 15), std::clamp<std::uint8_t>(in.U8(4), 1, 20)};
+    case kLocoConfigQvmInputs:
+      c.QvmInputs = {
+          std::min<std::uint8_t>(in.U8(1), 15), std::clamp<std::uint8_t>(in.U8(2), 1, 20),
+          std::min<std::uint8_t>(in.U8(3), 15), std::clamp<std::uint8_t>(in.U8(4), 1, 20)};
       break;
     case kLocoConfigAccessoryScreen:
       in.Text(1, c.AccessoryScreen);

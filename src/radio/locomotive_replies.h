@@ -60,7 +60,12 @@ enum LocomotiveConfigurationItem : std::uint8_t {
   kLocoConfigButtonSetup = 11,
   kLocoConfigButton = 12,
   kLocoConfigOptions = 14,
+  kLocoConfigItem15 = 15,
+  kLocoConfigChuffRate = 16,
+  kLocoConfigDccWord = 17,
   kLocoConfigSpeedTable = 18,
+  kLocoConfigQvmOptions = 19,
+  kLocoConfigQvmInputs = 20,
   kLocoConfigAccessoryScreen = 100,
 };
 
@@ -79,11 +84,12 @@ struct LocomotiveConfiguration {
   std::uint16_t ButtonSetup = 0;  // item 11, compared with the stored user-defined buttons
   std::uint8_t Options = 0;       // item 14
   std::uint8_t Item15 = 0;        // kept for the sound page
-  std::uint8_t Item16 = 0;
-  std::uint16_t Item17 = 0;
+  std::uint8_t ChuffRate = 0;     // item 16, percent, or 100..102 for the three-way setting
+  std::uint16_t DccWord = 0;      // item 17: address in bits 0-13, mode flags 0x4000 and 0x8000
   std::array<std::uint16_t, kSpeedPoints> SpeedTable{};  // item 18, 0..1000
-  std::uint8_t Item19 = 0;
-  std::array<std::uint8_t, 4> Item20{};
+  std::uint8_t QvmOptions = 0;                           // item 19
+  // Item 20: input 1's button and on-time in seconds, then input 2's.
+  std::array<std::uint8_t, 4> QvmInputs{};
   std::array<char, kNameField> AccessoryScreen{};  // item 100
 };
 

@@ -25,6 +25,7 @@ constexpr std::uint8_t kMinVolume = 20, kMaxVolume = 100, kDefaultVolume = 80;
 constexpr std::uint8_t kStoreStart = 0, kStoreStatus = 1;
 constexpr std::uint8_t kStoreWriting = 3, kStoreChecking = 5, kStoreDone = 0;
 constexpr std::int32_t kMaxSpeed = 1000;
+constexpr std::uint8_t kChuffRateOptions = 0x04, kAutoCompressor = 0x20;
 
 // Models that count their track voltage in tenths of a volt; the others
 // count fifths of a volt.
@@ -78,6 +79,24 @@ const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kSetConfigura
     {kLocoConfigMasterVolume, 3, &SimulatedLocomotive::SetMasterVolume},
 }};
 
+// [item]; item 14 has its row above.
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSoundDccQvmGetItems{{
+    {kLocoConfigItem15, 1, &SimulatedLocomotive::GetSoundDccQvm},
+    {kLocoConfigChuffRate, 1, &SimulatedLocomotive::GetSoundDccQvm},
+    {kLocoConfigDccWord, 1, &SimulatedLocomotive::GetSoundDccQvm},
+    {kLocoConfigQvmOptions, 1, &SimulatedLocomotive::GetSoundDccQvm},
+    {kLocoConfigQvmInputs, 1, &SimulatedLocomotive::GetSoundDccQvm},
+}};
+
+// [handle][item][value...]
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSoundDccQvmSetItems{{
+    {kLocoConfigOptions, 3, &SimulatedLocomotive::SetSoundDccQvm},
+    {kLocoConfigChuffRate, 3, &SimulatedLocomotive::SetSoundDccQvm},
+    {kLocoConfigDccWord, 4, &SimulatedLocomotive::SetSoundDccQvm},
+    {kLocoConfigQvmOptions, 3, &SimulatedLocomotive::SetSoundDccQvm},
+    {kLocoConfigQvmInputs, 6, &SimulatedLocomotive::SetSoundDccQvm},
+}};
+
 std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) {
   return RefusedDeviceSetting(spec, kFaults, kReadings);
 }
@@ -89,6 +108,9 @@ SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescripti
       gSeries_(ModelIsGSeries(spec.model)),
       masterVolume_(sound_ ? kDefaultVolume : 0),
       saved_{spec.name, spec.password, spec.picture, masterVolume_} {
+  // Sound models leave the factory with the chuff rate and the compressor on.
+  if (sound_) settings_.options = kChuffRateOptions | kAutoCompressor;
+  savedSettings_ = settings_;
   for (const Row& row : kCommands) {
     Handle(row.code, row.minimumData,
            [this, answer = row.answer](const ProductCommand& command, ProductReply& reply) {
@@ -148,6 +170,7 @@ void SimulatedLocomotive::Restart() {
   spec_.password = saved_.password;
   spec_.picture = saved_.picture;
   masterVolume_ = saved_.masterVolume;
+  settings_ = savedSettings_;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -229,12 +252,15 @@ void SimulatedLocomotive::GetData(const ProductCommand& command, ProductReply& r
   DispatchItem(kGetDataItems, 0, command, reply);
 }
 
+// An item is in one table at most, so only one of them answers.
 void SimulatedLocomotive::GetConfiguration(const ProductCommand& command, ProductReply& reply) {
   DispatchItem(kGetConfigurationItems, 0, command, reply);
+  DispatchItem(kSoundDccQvmGetItems, 0, command, reply);
 }
 
 void SimulatedLocomotive::SetConfiguration(const ProductCommand& command, ProductReply& reply) {
   DispatchItem(kSetConfigurationItems, 1, command, reply);
+  DispatchItem(kSoundDccQvmSetItems, 1, command, reply);
 }
 
 // [h][0] stores what is live now, refused while the locomotive moves;
@@ -255,6 +281,7 @@ void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, Produ
     return;
   }
   saved_ = Stored{spec_.name, spec_.password, spec_.picture, masterVolume_};
+  savedSettings_ = settings_;
   storeRunning_ = true;
   storeStarted_ = Now();
   reply.Ack();
@@ -396,7 +423,7 @@ void SimulatedLocomotive::SetMasterVolume(const ProductCommand& command, Product
 }
 
 void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply) {
-  const std::array<std::uint8_t, 2> answer{kLocoConfigOptions, 0};
+  const std::array<std::uint8_t, 2> answer{kLocoConfigOptions, settings_.options};
   reply.Ack(answer);
 }
 
@@ -407,6 +434,72 @@ void SimulatedLocomotive::GetLink(const ProductCommand&, ProductReply& reply) {
   answer[2] = static_cast<std::uint8_t>(linkCount_);
   for (std::size_t i = 0; i < linkCount_; ++i) PutU32(answer, 3 + 4 * i, link_[i].address);
   reply.Ack(std::span(answer).first(3 + 4 * linkCount_));
+}
+
+// ---- Sound, DCC and QVM settings ------------------------------------------
+
+// What the settings do in the module is the module's own; it keeps them as
+// sent, so every controller reads back what any one wrote.
+void SimulatedLocomotive::GetSoundDccQvm(const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t item = command.data[0];
+  std::array<std::uint8_t, 5> answer{item};
+  std::size_t length = 2;
+  switch (item) {
+    case kLocoConfigItem15:
+      answer[1] = settings_.item15;
+      break;
+    case kLocoConfigChuffRate:
+      answer[1] = settings_.chuffRate;
+      break;
+    case kLocoConfigDccWord:
+      PutU16(answer, 1, settings_.dccWord);
+      length = 3;
+      break;
+    case kLocoConfigQvmOptions:
+      answer[1] = settings_.qvmOptions;
+      break;
+    case kLocoConfigQvmInputs:
+      std::ranges::copy(settings_.qvmInputs, answer.begin() + 1);
+      length = 5;
+      break;
+    default:
+      return;
+  }
+  reply.Ack(std::span(answer).first(length));
+}
+
+// [handle][item][value...]
+void SimulatedLocomotive::SetSoundDccQvm(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  const std::span<const std::uint8_t> value = command.data.subspan(2);
+  switch (command.data[1]) {
+    case kLocoConfigOptions:
+      settings_.options = value[0];
+      break;
+    case kLocoConfigChuffRate:
+      settings_.chuffRate = value[0];
+      break;
+    case kLocoConfigDccWord:
+      settings_.dccWord = GetU16(value, 0);
+      break;
+    case kLocoConfigQvmOptions:
+      settings_.qvmOptions = value[0];
+      break;
+    case kLocoConfigQvmInputs:
+      std::copy_n(value.begin(), settings_.qvmInputs.size(), settings_.qvmInputs.begin());
+      break;
+    default:
+      return;
+  }
+  reply.Ack();
+}
+
+void SimulatedLocomotive::DescribeSoundDccQvm(nlohmann::json& state) const {
+  state["options"] = settings_.options;
+  state["chuffRate"] = settings_.chuffRate;
+  state["dccWord"] = settings_.dccWord;
+  state["qvmOptions"] = settings_.qvmOptions;
+  state["qvmInputs"] = settings_.qvmInputs;
 }
 
 // ---- Helpers --------------------------------------------------------------
@@ -498,6 +591,7 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   nlohmann::json readings = nlohmann::json::object();
   for (const Setting& reading : kReadings) readings[reading.name] = Reading(reading.name);
   state["readings"] = readings;
+  DescribeSoundDccQvm(state);
 }
 
 }  // namespace zk

@@ -55,6 +55,17 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t Functions() const { return functions_; }
   std::uint8_t UserLoad() const { return userLoad_; }
   std::uint8_t MasterVolume() const { return masterVolume_; }
+
+  // The sound, DCC and QVM settings, live and kept by a store like the rest.
+  struct SoundDccQvm {
+    std::uint8_t options = 0;  // item 14
+    std::uint8_t item15 = 0;   // read by the sound page, never written
+    std::uint8_t chuffRate = 100;
+    std::uint16_t dccWord = 3;  // address in bits 0-13, mode flags 0x4000 and 0x8000
+    std::uint8_t qvmOptions = 0;
+    std::array<std::uint8_t, 4> qvmInputs{0, 5, 1, 5};  // button, seconds; button, seconds
+  };
+  const SoundDccQvm& SoundDccQvmSettings() const { return settings_; }
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -97,6 +108,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   static const std::array<Row, 1> kGetDataItems;
   static const std::array<Row, 6> kGetConfigurationItems;
   static const std::array<Row, 4> kSetConfigurationItems;
+  static const std::array<Row, 5> kSoundDccQvmGetItems;
+  static const std::array<Row, 5> kSoundDccQvmSetItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
   void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
@@ -120,6 +133,10 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetSpeed(const ProductCommand& command, ProductReply& reply);
   void SetUserLoad(const ProductCommand& command, ProductReply& reply);
   void GetLink(const ProductCommand& command, ProductReply& reply);
+  // Items 14 to 20 but the speed table: stored and echoed as they came.
+  void GetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
+  void SetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
+  void DescribeSoundDccQvm(nlohmann::json& state) const;
   void GetButton(const ProductCommand& command, ProductReply& reply);
   void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);
@@ -167,6 +184,8 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::string picture;
     std::uint8_t masterVolume = 0;
   } saved_;
+  SoundDccQvm settings_;
+  SoundDccQvm savedSettings_;
   bool storeRunning_ = false;
   std::uint64_t storeStarted_ = 0;
   std::array<LinkMember, kMaxLink> link_{};

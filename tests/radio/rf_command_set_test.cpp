@@ -166,7 +166,7 @@ struct ConfigurationStore {
 TEST(LocomotiveReplies, ConfigurationItemsAreBoundedAsStored) {
   ConfigurationStore s;
   EXPECT_EQ(s.Store({20, 20, 0, 30, 0}), 20);
-  EXPECT_EQ(s.configuration.Item20, (std::array<std::uint8_t, 4>{15, 1, 15, 1}));
+  EXPECT_EQ(s.configuration.QvmInputs, (std::array<std::uint8_t, 4>{15, 1, 15, 1}));
 
   Bytes longName = {kLocoConfigName};
   longName.insert(longName.end(), 40, 'N');

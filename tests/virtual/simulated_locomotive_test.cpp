@@ -241,6 +241,49 @@ TEST(SimulatedLocomotive, SettingsAreLiveAndOnlyAStoreKeepsThemThroughARestart) 
   EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 0}), Ack(COMMAND_GET_CONFIGURATION, named));
 }
 
+// The sound, DCC and QVM items come back as written, and a restart keeps
+// only what was stored.
+TEST(SimulatedLocomotive, SoundDccAndQvmSettingsAreEchoedAndKeptByAStore) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-4S-G"));
+  AirPeer controller(air, kController, kLoco);
+  std::uint8_t h = controller.TakeControl("").at(6);
+  struct Item {
+    Bytes value, factory;
+  };
+  const std::vector<std::pair<std::uint8_t, Item>> items{{14, {{0x46}, {0x24}}},
+                                                         {16, {{75}, {100}}},
+                                                         {17, {{0xD2, 0x04}, {3, 0}}},
+                                                         {19, {{0x06}, {0}}},
+                                                         {20, {{3, 12, 4, 6}, {0, 5, 1, 5}}}};
+  const auto read = [&](std::uint8_t item, const Bytes& value) {
+    Bytes answer{item};
+    answer.insert(answer.end(), value.begin(), value.end());
+    return controller.Send({COMMAND_GET_CONFIGURATION, item}) ==
+           Ack(COMMAND_GET_CONFIGURATION, answer);
+  };
+  const auto writeAll = [&] {
+    for (const auto& [item, v] : items) {
+      Bytes command{COMMAND_SET_CONFIGURATION, h, item};
+      command.insert(command.end(), v.value.begin(), v.value.end());
+      EXPECT_EQ(controller.Send(command), Ack(COMMAND_SET_CONFIGURATION)) << int{item};
+      EXPECT_TRUE(read(item, v.value)) << int{item};
+    }
+  };
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 15}),
+            Ack(COMMAND_GET_CONFIGURATION, {15, 0}));
+
+  writeAll();
+  loco.Restart();
+  for (const auto& [item, v] : items) EXPECT_TRUE(read(item, v.factory)) << int{item};
+
+  h = controller.TakeControl("").at(6);
+  writeAll();
+  EXPECT_EQ(controller.Send({COMMAND_SAVE_CONFIGURATION, h, 0}), Ack(COMMAND_SAVE_CONFIGURATION));
+  loco.Restart();
+  for (const auto& [item, v] : items) EXPECT_TRUE(read(item, v.value)) << int{item};
+}
+
 // Commands and items no part of the controller asks of a locomotive yet
 // stay unanswered, as do malformed ones.
 TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
@@ -248,7 +291,7 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
   SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
   AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("").at(6);
-  for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 15},
+  for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 13},
                                                  {COMMAND_SET_DATA, h, 4},
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},

@@ -20,6 +20,9 @@
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_loco_setup_advanced_sound.h"
+#include "ui/pages/products/page_loco_setup_dcc.h"
+#include "ui/pages/products/page_loco_setup_qvm.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
@@ -66,6 +69,9 @@ class PageSet {
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
   PageLocomotiveSetup LocomotiveSetup{context_};
+  PageLocoSetupAdvancedSound LocoSetupAdvancedSound{context_};
+  PageLocoSetupDcc LocoSetupDcc{context_};
+  PageLocoSetupQvm LocoSetupQvm{context_};
   PageTurnoutInformation TurnoutInformation{context_};
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
