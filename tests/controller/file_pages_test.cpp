@@ -154,7 +154,8 @@ class FilePagesTest : public test::ControllerFixture {
   }
   std::vector<std::string> LayoutFileNames(std::uint32_t address) const {
     std::vector<std::string> names;
-    for (const nlohmann::json& product : layout_->State()["products"]) {
+    const nlohmann::json state = layout_->State();
+    for (const nlohmann::json& product : state["products"]) {
       if (product["address"] != address) continue;
       for (const nlohmann::json& file : product["files"]) names.push_back(file["name"]);
     }
@@ -256,7 +257,9 @@ TEST_F(FilePagesTest, OnLossyAirACopyArrivesWholeOrThePageReportsTheFailure) {
       EXPECT_EQ(CopyPage().Progress(), PageCopyFile::kProgressMaximum);
       ASSERT_NE(copied, nullptr);
     }
-    if (copied != nullptr) EXPECT_EQ(copied->bytes, LocalFile("Demo Horn")) << "never a torn file";
+    if (copied != nullptr) {
+      EXPECT_EQ(copied->bytes, LocalFile("Demo Horn")) << "never a torn file";
+    }
   }
   EXPECT_EQ(whole + reported, 3);
 }
