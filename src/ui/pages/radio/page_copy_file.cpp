@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bytes.h"
 #include "products/product_list.h"
 #include "products/product_selection.h"
 #include "radio/transfer_engine.h"
