@@ -1,6 +1,8 @@
-// Full draws of the turnout pages and the charging page: the page's load,
-// its draw and the first poll, which draws every value it shows. Each field
-// holds its longest text. CPU time on this machine.
+// Full draws of the turnout pages, the charging page and the file pages: the
+// page's load, its draw and the first poll, which draws every value it
+// shows. Each field holds its longest text (the file pages: the module's
+// name and picture; their file lists come only from a product's answers).
+// CPU time on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -123,11 +125,33 @@ void BM_FullDrawOfTurnoutSetupAdvancedPage(benchmark::State& state) {
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
 }
+// The file pages with the module chosen on the selection page.
+Page& WithModuleChosen(Controller& c, PageId page, Page& p) {
+  c.Selection.ReturnPage = page;
+  c.Selection.ChosenAddress = kModule;
+  return p;
+}
+void BM_FullDrawOfCopyFilePage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& {
+    return WithModuleChosen(c, kPageCopyFile, c.AllPages.CopyFile);
+  });
+}
+void BM_FullDrawOfDeleteFilePage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& {
+    return WithModuleChosen(c, kPageDeleteFile, c.AllPages.DeleteFile);
+  });
+}
+void BM_FullDrawOfFileManagerPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.FileManager; });
+}
 BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupAdvancedPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfCopyFilePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfDeleteFilePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfFileManagerPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zk

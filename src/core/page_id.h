@@ -12,6 +12,7 @@ enum PageId : std::uint32_t {
   kPageMain = 3,
   kPageSelectProduct = 4,
   kPageSearchForNewProducts = 5,
+  kPageFileManager = 6,
   kPageLocomotiveInformation = 7,
   kPageSetup = 8,
   kPageCharging = 10,

@@ -71,6 +71,18 @@ int AccessoryControl::Queue(std::uint8_t command, std::span<const std::uint8_t> 
                                        kRfAccessory, 0, 0, State.Route);
 }
 
+void AccessoryControl::RequestFileList(std::uint8_t item) {
+  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryDataArrived);
+  const std::array<std::uint8_t, 1> request{item};
+  Queue(COMMAND_GET_DATA, request, false, 0);
+}
+
+void AccessoryControl::RequestFileName(std::uint8_t id) {
+  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryNameArrived);
+  const std::array<std::uint8_t, 2> request{id, 0};
+  Queue(COMMAND_FILE_IO_GET_FILE_NAME, request, false, 0);
+}
+
 void AccessoryControl::RfAccessoryTakeControl() {
   Queue(COMMAND_TAKE_CONTROL, TakeControlRequest(radio_, State.Password.data()).Bytes(), false, 0);
 }

@@ -123,6 +123,11 @@ class AccessoryControl final : public ReplyHandler {
   // record now holds. A newer request for an item replaces a queued one.
   void ReadConfiguration(AccessoryItem item);
   void WriteConfiguration(AccessoryItem item);
+  // Data item 0 (sound), 1 (light effect) or 2 (picture): the file ids into
+  // AccessoryDataReply with kAccessoryDataArrived.
+  void RequestFileList(std::uint8_t item);
+  // The name of file `id`, into AccessoryDataReply with kAccessoryNameArrived.
+  void RequestFileName(std::uint8_t id);
   // The program and hardware names and revisions, into ProductInfo.
   void RequestProductInformation();
 

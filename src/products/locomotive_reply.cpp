@@ -58,7 +58,16 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
       TakeControlReply(slot, data, ack);
       break;
     case COMMAND_GET_DATA:
-      if (ack) GetDataReply(data);
+      if (ack) GetDataReply(slot, data);
+      break;
+    case COMMAND_FILE_IO_GET_FILE_NAME:
+      if (ack) {
+        LocomotiveDataReply = {};
+        for (std::size_t i = 0; i + 1 < LocomotiveDataReply.size() && data[i] != 0; ++i) {
+          LocomotiveDataReply[i] = static_cast<char>(data[i]);
+        }
+        slot.SlotStatus |= kSlotFileNameArrived;
+      }
       break;
     case COMMAND_GET_CONFIGURATION:
       if (ack) GetConfigurationReply(slot, data);
@@ -239,7 +248,8 @@ void ProductControl::SaveConfigurationReply(LocomotiveSlot& slot, const RfComman
   if (ack && data.size() >= 2 && data[0] == 1) StoreStatus = data[1];
 }
 
-void ProductControl::GetDataReply(const ReplyData& data) {
+void ProductControl::GetDataReply(LocomotiveSlot& slot, const ReplyData& data) {
+  if (data[0] <= kLocoGetPictureFiles) return FileListReply(slot, data);
   if (data[0] != kLocoGetLink) return;
   const std::uint8_t count = data[2];
   if (count > kMaxLinkMembers) return;
@@ -247,6 +257,17 @@ void ProductControl::GetDataReply(const ReplyData& data) {
   ReportedLink.count = count;
   for (std::size_t i = 0; i < count; ++i) ReportedLink.addresses[i] = data.U32(3 + 4 * i);
   LocomotiveEvents |= kEventLinkReport;
+}
+
+// [item][n][n ids], light effects and pictures followed by a byte more per
+// file: a list too long for the reply record is not kept.
+void ProductControl::FileListReply(LocomotiveSlot& slot, const ReplyData& data) {
+  const std::size_t n = data[1];
+  const std::size_t kept = data[0] == kLocoGetSoundFiles ? n + 1 : 2 * n + 1;
+  if (kept >= LocomotiveDataReply.size()) return;
+  LocomotiveDataReply = {};
+  for (std::size_t i = 0; i <= n; ++i) LocomotiveDataReply[i] = static_cast<char>(data[1 + i]);
+  slot.SlotStatus |= kSlotFileListArrived;
 }
 
 void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {

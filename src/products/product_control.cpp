@@ -284,6 +284,17 @@ void ProductControl::RequestProductInformation() {
   Queue(*SelectedLocomotive, COMMAND_GET_PRODUCT_INFORMATION, page, true, true, 2);
 }
 
+void ProductControl::RequestFileList(LocomotiveSlot& slot, std::uint8_t item) {
+  slot.SlotStatus &= static_cast<std::uint16_t>(~kSlotFileListArrived);
+  Queue(slot, COMMAND_GET_DATA, ItemRead(item).Bytes(), true, true, item);
+}
+
+void ProductControl::RequestFileName(LocomotiveSlot& slot, std::uint8_t id) {
+  slot.SlotStatus &= static_cast<std::uint16_t>(~kSlotFileNameArrived);
+  const std::array<std::uint8_t, 2> request{id, 0};
+  Queue(slot, COMMAND_FILE_IO_GET_FILE_NAME, request, false, false, 0);
+}
+
 void ProductControl::ReadConfigurationItem(std::uint8_t item) {
   if (SelectedLocomotive == nullptr) return;
   Queue(*SelectedLocomotive, COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, true, item);

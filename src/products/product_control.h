@@ -29,6 +29,8 @@ inline constexpr std::uint16_t kSlotBusy = 0x0002;
 inline constexpr std::uint16_t kSlotBadPassword = 0x0004;
 inline constexpr std::uint16_t kSlotBadLink = 0x0008;
 inline constexpr std::uint16_t kSlotButtonArrived = 0x0010;
+inline constexpr std::uint16_t kSlotFileListArrived = 0x0020;
+inline constexpr std::uint16_t kSlotFileNameArrived = 0x0040;
 inline constexpr std::uint16_t kSlotConfigurationSet = 0x0080;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
@@ -243,6 +245,13 @@ class ProductControl final : public ReplyHandler {
   // The selected locomotive's option byte (LocomotiveConfiguration.Options).
   void ReadLocomotiveOptions();
 
+  // ---- A locomotive's files ----
+  // Its sound (item 0), light-effect (1) or picture (2) files: the ids
+  // arrive in LocomotiveDataReply as [n][ids] with kSlotFileListArrived.
+  void RequestFileList(LocomotiveSlot& slot, std::uint8_t item);
+  // The name of file `id`, into LocomotiveDataReply with kSlotFileNameArrived.
+  void RequestFileName(LocomotiveSlot& slot, std::uint8_t id);
+
   // ---- The selected locomotive's own settings ----
   // Its identification (page 2) into ProductInfo.
   void RequestProductInformation();
@@ -275,6 +284,8 @@ class ProductControl final : public ReplyHandler {
   void RfClearPingRegistrations() override;
 
   // ---- Records ----
+  // The last file list or file name a locomotive returned.
+  std::array<char, 32> LocomotiveDataReply{};
   std::array<LocomotiveSlot, kLocomotiveSlotCount> LocomotiveSlots{};
   // The slot whose control page is open.
   LocomotiveSlot* SelectedLocomotive = nullptr;
@@ -376,7 +387,8 @@ class ProductControl final : public ReplyHandler {
   // `addresses`: the bad-link list, `width` bytes per address.
   void TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason, std::uint8_t count,
                           std::span<const std::uint8_t> addresses, std::size_t width);
-  void GetDataReply(const ReplyData& data);
+  void GetDataReply(LocomotiveSlot& slot, const ReplyData& data);
+  void FileListReply(LocomotiveSlot& slot, const ReplyData& data);
   void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
   void SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
                               const ReplyData& data, bool ack);

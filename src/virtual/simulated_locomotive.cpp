@@ -8,6 +8,7 @@
 #include "products/product_catalogue.h"
 #include "radio/locomotive_replies.h"
 #include "radio/rf_commands.h"
+#include "virtual/product_maintenance.h"
 
 namespace zk {
 
@@ -57,8 +58,11 @@ const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSetDataItems
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems{{
-    {4, 1, &SimulatedLocomotive::GetLink},
+const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kGetDataItems{{
+    {kLocoGetSoundFiles, 1, &SimulatedLocomotive::GetFileList},
+    {kLocoGetLightFiles, 1, &SimulatedLocomotive::GetFileList},
+    {kLocoGetPictureFiles, 1, &SimulatedLocomotive::GetFileList},
+    {kLocoGetLink, 1, &SimulatedLocomotive::GetLink},
 }};
 
 // [item]
@@ -500,6 +504,25 @@ void SimulatedLocomotive::DescribeSoundDccQvm(nlohmann::json& state) const {
   state["dccWord"] = settings_.dccWord;
   state["qvmOptions"] = settings_.qvmOptions;
   state["qvmInputs"] = settings_.qvmInputs;
+}
+
+// [item][n][n ids]; light effects and pictures add a byte per file (0: an
+// effect with no option, a picture with nothing more to say). As many files
+// as the controller keeps from one reply.
+void SimulatedLocomotive::GetFileList(const ProductCommand& command, ProductReply& reply) {
+  static constexpr std::array<const char*, 3> kTypes = {"Sound", "Light Effect", "Picture"};
+  const std::uint8_t item = command.data[0];
+  const bool extraByte = item != kLocoGetSoundFiles;
+  const std::size_t most = extraByte ? 15 : 30;
+  std::array<std::uint8_t, 2 + 2 * 30> answer{item, 0};
+  std::size_t n = 0;
+  const std::span<const StoredFile> files =
+      Maintenance() != nullptr ? Maintenance()->Files().Files() : std::span<const StoredFile>();
+  for (std::size_t id = 0; id < files.size() && n < most; ++id) {
+    if (files[id].type == kTypes[item]) answer[2 + n++] = static_cast<std::uint8_t>(id);
+  }
+  answer[1] = static_cast<std::uint8_t>(n);
+  reply.Ack(std::span(answer).first(2 + (extraByte ? 2 * n : n)));
 }
 
 // ---- Helpers --------------------------------------------------------------

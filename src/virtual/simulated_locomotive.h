@@ -105,7 +105,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   };
   static const std::array<Row, 9> kCommands;
   static const std::array<Row, 5> kSetDataItems;
-  static const std::array<Row, 1> kGetDataItems;
+  static const std::array<Row, 4> kGetDataItems;
   static const std::array<Row, 6> kGetConfigurationItems;
   static const std::array<Row, 4> kSetConfigurationItems;
   static const std::array<Row, 5> kSoundDccQvmGetItems;
@@ -137,6 +137,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   void GetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
   void SetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
   void DescribeSoundDccQvm(nlohmann::json& state) const;
+  // Items 0, 1 and 2: the ids of its sound, light-effect or picture files.
+  void GetFileList(const ProductCommand& command, ProductReply& reply);
   void GetButton(const ProductCommand& command, ProductReply& reply);
   void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);

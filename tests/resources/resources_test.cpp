@@ -138,6 +138,28 @@ TEST_F(DataFolderTest, PicturesAreVersionOnePicturesOfTheProductSize) {
   }
 }
 
+// The demo files a new user copies: one type of each the copy page lists
+// but pictures (the folder has those), few enough that the import, which
+// leaves the four pictures out once 96 "*.rsc" files are found, takes them.
+TEST_F(DataFolderTest, DemoFilesOfEachTypeLeaveTheImportRoomForThePictures) {
+  int rsc = 0;
+  std::set<std::string> types;
+  for (const auto& entry : fs::directory_iterator(DataFolder())) {
+    if (entry.path().extension() != ".rsc") continue;
+    ++rsc;
+    const auto f = Parse(entry.path());
+    ASSERT_TRUE(f) << entry.path();
+    const std::string& type = f->fields[2];
+    if (type == "Sound" || type == "Light Effect" || type == "Acc. Project") {
+      types.insert(type);
+      EXPECT_EQ(f->fields[3], "1") << entry.path();
+      EXPECT_GT(f->bytes.size(), f->data) << entry.path();
+    }
+  }
+  EXPECT_LT(rsc, 96);
+  EXPECT_EQ(types, (std::set<std::string>{"Acc. Project", "Light Effect", "Sound"}));
+}
+
 TEST_F(DataFolderTest, WindowPicturesAre24BitBitmapsOfTheirSize) {
   const std::map<std::string, Size> pictures = {{"ZK-2 with blank screen area.bmp", {400, 670}},
                                                 {"DI-1 Installed.bmp", {100, 80}},
@@ -174,6 +196,9 @@ const PageNeeds kPages[] = {
     {"KE PageKeyboardAlphaNumeric", 10, 2, 0, {0, 1, 2, 4, 5, 6, 7}},
     {"KE PageSliderAdjust", 6, 4, 0, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12}},
     {"KE PageHelp", 5, 2, 0, {}},
+    {"KE PageCopyFile", 10, 8, 1, {0, 1, 2, 3, 4}},
+    {"KE PageDeleteFile", 10, 7, 1, {0, 1, 2, 3, 4}},
+    {"KE PageFileManager", 1, 0, 0, {}},
 };
 
 TEST_F(DataFolderTest, EveryPageFindsEveryRecordAndImageItLoads) {

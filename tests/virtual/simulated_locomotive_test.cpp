@@ -295,11 +295,27 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
                                                  {COMMAND_SET_DATA, h, 4},
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},
-                                                 {COMMAND_GET_DATA, 0},
+                                                 {COMMAND_GET_DATA, 3},
                                                  {COMMAND_SET_DATA, h}}) {
     SCOPED_TRACE(static_cast<int>(command[0]));
     EXPECT_TRUE(controller.Send(command).empty());
   }
+}
+
+// Data items 0, 1 and 2 list the ids of its sounds, light effects and
+// pictures; the last two carry a byte more per file.
+TEST(SimulatedLocomotive, ListsItsFilesOfEachType) {
+  VirtualAir air;
+  ProductDescription spec = Spec(kLoco, "VD-3S");
+  for (const auto& [name, type] : std::vector<std::pair<const char*, const char*>>{
+           {"Chuff", "Sound"}, {"Mars", "Light Effect"}, {"Bell", "Sound"}, {"Side", "Picture"}}) {
+    spec.files.push_back({name, type, "1", Bytes(16, 0x55)});
+  }
+  SimulatedLocomotive loco(air, spec);
+  AirPeer controller(air, kController, kLoco);
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 0}), Ack(COMMAND_GET_DATA, {0, 2, 0, 2}));
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 1}), Ack(COMMAND_GET_DATA, {1, 1, 1, 0}));
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 2}), Ack(COMMAND_GET_DATA, {2, 1, 3, 0}));
 }
 
 TEST(SimulatedLocomotive, DescribesItsState) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "art.h"
+#include "demo_files.h"
 #include "files.h"
 #include "help.h"
 #include "install/install_places.h"
@@ -113,6 +114,7 @@ void Build(const Options& o) {
   WriteFile(o.out / "KE Help.rsc", HelpFile(help));
   for (const auto& [name, picture] : pictures)
     WriteFile(o.out / (name + ".img"), PictureFile(name, picture));
+  for (const auto& [name, bytes] : DemoFiles(o.source)) WriteFile(o.out / (name + ".rsc"), bytes);
   WriteFile(o.out / "ZK-2 with blank screen area.bmp", Bmp(DrawHandheld(style)));
   WriteFile(o.out / "DI-1 Installed.bmp", Bmp(DrawRadioInterface(style, true)));
   WriteFile(o.out / "DI-1 Not Installed.bmp", Bmp(DrawRadioInterface(style, false)));

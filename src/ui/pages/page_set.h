@@ -32,6 +32,9 @@
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
 #include "ui/pages/products/page_view_linked_locomotives.h"
+#include "ui/pages/radio/page_copy_file.h"
+#include "ui/pages/radio/page_delete_file.h"
+#include "ui/pages/radio/page_file_manager.h"
 #include "ui/pages/radio/page_software_update.h"
 
 namespace zk {
@@ -79,6 +82,9 @@ class PageSet {
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageSoftwareUpdate SoftwareUpdate{context_};
+  PageCopyFile CopyFile{context_, SelectText};
+  PageDeleteFile DeleteFile{context_};
+  PageFileManager FileManager{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };

@@ -56,12 +56,14 @@ bool PageSelectText::More() const {
 
 void PageSelectText::FillFilePage() {
   for (auto& r : rows_) r.fill('\0');
+  rowFiles_.fill(-1);
   rowCount_ = 0;
   for (int k = 0; k < kRows; ++k) {
     const std::size_t i = static_cast<std::size_t>(filePage_ * kRows + k);
     if (i >= fileCount_) break;
     std::array<char, kFileNameChars + 1> name{};
     if (c_.Fs.FsGetHeaderField(files_[i], 0, name) == 0) continue;
+    rowFiles_[static_cast<std::size_t>(rowCount_)] = files_[i];
     CopyText(rows_[static_cast<std::size_t>(rowCount_++)], name.data());
   }
 }

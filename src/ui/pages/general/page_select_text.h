@@ -35,6 +35,9 @@ class PageSelectText final : public ControllerPage {
   void SelectTextAddRow(int row, const char* text);
   // The chosen row's text.
   const char* SelectTextGetChoice() const { return rows_[0].data(); }
+  // In file mode, the chosen row's file index (its name may be longer than
+  // the row shows); -1 otherwise.
+  int ChosenFile() const { return fileMode_ ? rowFiles_[static_cast<std::size_t>(ChosenRow)] : -1; }
   // What the caller sets before it requests the page.
   void SetTitle(const char* text);
   void SetReturnPage(PageId page) { returnPage_ = page; }
@@ -61,6 +64,7 @@ class PageSelectText final : public ControllerPage {
   bool fileMode_ = false;
   std::array<int, kMaxFiles> files_{};
   std::size_t fileCount_ = 0;
+  std::array<int, kRows> rowFiles_{};
   int filePage_ = 0;
 };
 

@@ -1,0 +1,307 @@
+// The copy and delete file pages on a whole controller on the demo layout:
+// a demo file is chosen, copied to a locomotive and deleted again through
+// touches only, and the locomotive's own file store read back as the
+// layout reports it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/controller_fixture.h"
+#include "core/bytes.h"
+#include "ui/pages/radio/page_copy_file.h"
+#include "ui/pages/radio/page_delete_file.h"
+#include "virtual/layout_file.h"
+#include "virtual/product_file_store.h"
+#include "virtual/product_maintenance.h"
+#include "virtual/virtual_layout.h"
+
+namespace zk {
+namespace {
+
+constexpr std::uint32_t kController = 0x12345678;
+constexpr std::uint32_t kUnionPacific = 0x00AB0001;
+constexpr const char* kCopy = "KE PageCopyFile";
+constexpr const char* kDelete = "KE PageDeleteFile";
+constexpr const char* kUpdate = "KE PageSoftwareUpdate1";
+constexpr const char* kInformation = "KE PageInformation";
+
+class FilePagesTest : public test::ControllerFixture {
+ protected:
+  void SetUp() override {
+    std::string error;
+    const auto demo =
+        ReadLayoutFile(ResourceFolder().parent_path() / "virtual-layouts" / "demo.json", error);
+    ASSERT_TRUE(demo) << error;
+    products_ = demo->products;
+    layout_ = std::make_unique<VirtualLayout>(*demo);
+    c_ = &layout_->World().AddController({host_, guard_, storage_, disk_}, kController)->Controller;
+    Run(100);
+    TapAt(160, 120);  // past the start page
+    ASSERT_EQ(Page(), kPageMain);
+    ListDemoProducts();
+  }
+
+  // The demo's locomotives and modules in the product list, as a search
+  // would have put them there.
+  void ListDemoProducts() {
+    std::vector<ProductRecord> records;
+    for (const ProductDescription& product : products_) {
+      if (product.kind != 1 && product.kind != 4) continue;
+      ProductRecord r;
+      r.Address = product.address;
+      r.Kind = product.kind;
+      r.Capabilities = product.capabilities;
+      CopyText(r.Model, product.model.c_str());
+      CopyText(r.Name, product.name.c_str());
+      CopyText(r.Password, product.password.c_str());
+      CopyText(r.PictureName, product.picture.c_str());
+      records.push_back(r);
+    }
+    std::vector<std::uint8_t> data(2 + records.size() * ProductRecord::kSize);
+    PutU16(data, 0, static_cast<std::uint16_t>(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      records[i].ToBytes(
+          std::span(data).subspan(2 + i * ProductRecord::kSize).first<ProductRecord::kSize>());
+    }
+    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
+                     data);
+  }
+
+  void Run(int ms) { layout_->World().RunMs(static_cast<std::uint64_t>(ms)); }
+  bool RunUntil(const std::function<bool()>& done, int limitMs) {
+    VirtualWorld& world = layout_->World();
+    const std::uint64_t end = world.Now() + static_cast<std::uint64_t>(limitMs);
+    while (!done()) {
+      if (world.Now() >= end) return false;
+      world.Step();
+    }
+    return true;
+  }
+  void TapAt(int x, int y) {
+    TouchInput& t = c_->Touch;
+    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
+    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
+    t.TouchState = 0;
+    t.TouchPending = 1;
+    layout_->World().Step();
+    t.TouchState = 1;
+    t.TouchPending = 1;
+    layout_->World().Step();
+    Run(210);
+  }
+  void TapOn(const char* layout, int record) {
+    const Widget w = Record(layout, record);
+    TapAt(w.x + w.width / 2, w.y + w.height / 2);
+  }
+  Widget Field(const char* layout, int record) { return Record(layout, record, true); }
+
+  // The software update page's way to a file page.
+  void OpenFromUpdatePage(int button, PageId page) {
+    c_->Pages.RequestedPage = kPageSoftwareUpdate1;
+    Run(200);
+    TapOn(kUpdate, button);
+    ASSERT_EQ(Page(), page);
+  }
+  // The product's tile on the selection page, which `area` opened.
+  void ChooseProduct(const char* layout, int area, std::uint32_t address, PageId back) {
+    TapOn(layout, area);
+    ASSERT_EQ(Page(), kPageSelectProduct);
+    const auto& tiles = c_->Selection.Tiles;
+    const auto tile = std::find(tiles.begin(), tiles.end(), address);
+    ASSERT_NE(tile, tiles.end());
+    const int i = static_cast<int>(tile - tiles.begin());
+    TapAt((i % 2) * 160 + 80, 24 + (i / 2) * 60 + 30);
+    ASSERT_EQ(Page(), back);
+  }
+  // A sound on the text selection page, which lists the controller's
+  // sounds in storage order.
+  void ChooseSound(const char* name) {
+    int row = 0;
+    for (int i = 0; i < c_->Fs.FsFileCount(); ++i) {
+      std::array<char, 32> field{};
+      c_->Fs.FsGetHeaderField(i, 2, field);
+      if (std::string(field.data()) != "Sound") continue;
+      c_->Fs.FsGetHeaderField(i, 0, field);
+      if (std::string(field.data()) == name) break;
+      ++row;
+    }
+    ASSERT_LT(row, 6);
+    TapOn(kCopy, 6);  // "Select Sound"
+    ASSERT_EQ(Page(), kPageSelectText);
+    TapAt(160, 30 + 28 * row + 14);
+    ASSERT_EQ(Page(), kPageCopyFile);
+  }
+
+  PageCopyFile& CopyPage() { return c_->AllPages.CopyFile; }
+  PageDeleteFile& DeletePage() { return c_->AllPages.DeleteFile; }
+  bool CopyRunning() { return CopyPage().PageState() >= PageCopyFile::kTakingControl; }
+
+  std::vector<std::uint8_t> LocalFile(const char* name) {
+    const int i = c_->Fs.FsFindFile(name);
+    std::vector<std::uint8_t> bytes(i >= 0 ? c_->Fs.FsFileLength(i) : 0);
+    if (i >= 0) c_->Fs.FsReadFile(i, 0, bytes);
+    return bytes;
+  }
+  const StoredFile* ProductFile(std::uint32_t address, const char* name) {
+    const ProductFileStore& store = layout_->World().FindProduct(address)->Maintenance()->Files();
+    const int id = store.Find(name);
+    return id >= 0 ? store.At(static_cast<std::size_t>(id)) : nullptr;
+  }
+  std::vector<std::string> LayoutFileNames(std::uint32_t address) const {
+    std::vector<std::string> names;
+    const nlohmann::json state = layout_->State();
+    for (const nlohmann::json& product : state["products"]) {
+      if (product["address"] != address) continue;
+      for (const nlohmann::json& file : product["files"]) names.push_back(file["name"]);
+    }
+    return names;
+  }
+  std::vector<std::string> ShownNames() {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < PageDeleteFile::kShown; ++k) {
+      if (DeletePage().ShownName(k)[0] != '\0') names.push_back(DeletePage().ShownName(k));
+    }
+    return names;
+  }
+  bool Listing() {
+    const std::uint8_t s = DeletePage().PageState();
+    return s == PageDeleteFile::kListAsked || s == PageDeleteFile::kNameAsked;
+  }
+  void TapField(std::size_t k) {
+    const Widget w = Field(kDelete, static_cast<int>(2 + k));
+    TapAt(w.x + w.width / 2, w.y + w.height / 2);
+  }
+
+  std::vector<ProductDescription> products_;
+  std::unique_ptr<VirtualLayout> layout_;
+};
+
+TEST_F(FilePagesTest, ADemoSoundCopiedToALocomotiveIsInItsListAndDeletedAgain) {
+  OpenFromUpdatePage(5, kPageCopyFile);
+  ChooseProduct(kCopy, 4, kUnionPacific, kPageCopyFile);
+  EXPECT_TRUE(LabelShows(Field(kCopy, 3), "Union Pacific 844"));
+  ChooseSound("Demo Bell");
+  EXPECT_TRUE(LabelShows(Field(kCopy, 6), "Demo Bell"));
+  EXPECT_EQ(CopyPage().PageState(), PageCopyFile::kReady);
+
+  TapOn(kCopy, 9);
+  ASSERT_TRUE(CopyRunning());
+  ASSERT_TRUE(RunUntil([&] { return !CopyRunning(); }, 60'000));
+  Run(200);
+  EXPECT_EQ(Page(), kPageCopyFile);
+  EXPECT_EQ(CopyPage().Progress(), PageCopyFile::kProgressMaximum);
+  const StoredFile* copied = ProductFile(kUnionPacific, "Demo Bell");
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->type, "Sound");
+  EXPECT_EQ(copied->bytes, LocalFile("Demo Bell"));
+  EXPECT_EQ(LayoutFileNames(kUnionPacific),
+            (std::vector<std::string>{"UP 844", "UP 844 Chuff", "UP 844 Whistle", "Mars Light",
+                                      "Demo Bell"}));
+
+  // Again: the product's copy is replaced, not doubled.
+  TapOn(kCopy, 9);
+  ASSERT_TRUE(RunUntil([&] { return !CopyRunning(); }, 60'000));
+  EXPECT_EQ(CopyPage().Progress(), PageCopyFile::kProgressMaximum);
+  EXPECT_EQ(LayoutFileNames(kUnionPacific).size(), 5u);
+
+  TapOn(kCopy, 2);
+  ASSERT_EQ(Page(), kPageSoftwareUpdate1);
+  TapOn(kUpdate, 6);
+  ASSERT_EQ(Page(), kPageDeleteFile);
+  ChooseProduct(kDelete, 4, kUnionPacific, kPageDeleteFile);
+  TapOn(kDelete, 5);  // "Sound"
+  ASSERT_TRUE(RunUntil([&] { return !Listing(); }, 10'000));
+  EXPECT_EQ(ShownNames(),
+            (std::vector<std::string>{"UP 844 Chuff", "UP 844 Whistle", "Demo Bell"}));
+  EXPECT_TRUE(LabelShows(Field(kDelete, 4), "Demo Bell"));
+
+  TapField(2);
+  EXPECT_EQ(DeletePage().PageState(), PageDeleteFile::kReady);
+  TapOn(kDelete, 9);
+  ASSERT_TRUE(
+      RunUntil([&] { return DeletePage().PageState() < PageDeleteFile::kListAsked; }, 30'000));
+  Run(200);
+  EXPECT_EQ(Page(), kPageDeleteFile);
+  EXPECT_EQ(ProductFile(kUnionPacific, "Demo Bell"), nullptr);
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"UP 844 Chuff", "UP 844 Whistle"}))
+      << "the list is read again";
+  EXPECT_EQ(LayoutFileNames(kUnionPacific).size(), 4u);
+}
+
+// Packets lost on the air: the copy ends either with the whole file on the
+// locomotive and a full bar, or with the page saying why it did not.
+TEST_F(FilePagesTest, OnLossyAirACopyArrivesWholeOrThePageReportsTheFailure) {
+  int whole = 0;
+  int reported = 0;
+  layout_->World().Air().SetConditions({.dropPercent = 20});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    OpenFromUpdatePage(5, kPageCopyFile);
+    ChooseProduct(kCopy, 4, kUnionPacific, kPageCopyFile);
+    ChooseSound("Demo Horn");
+    TapOn(kCopy, 9);
+    ASSERT_TRUE(RunUntil([&] { return !CopyRunning(); }, 300'000));
+    Run(300);
+    const StoredFile* copied = ProductFile(kUnionPacific, "Demo Horn");
+    if (Page() == kPageInformation) {
+      ++reported;
+      EXPECT_STRNE(c_->AllPages.Information.Message(), "");
+      TapOn(kInformation, 1);  // "Exit"
+    } else {
+      ++whole;
+      EXPECT_EQ(CopyPage().Progress(), PageCopyFile::kProgressMaximum);
+      ASSERT_NE(copied, nullptr);
+    }
+    if (copied != nullptr) {
+      EXPECT_EQ(copied->bytes, LocalFile("Demo Horn")) << "never a torn file";
+    }
+  }
+  EXPECT_EQ(whole + reported, 3);
+}
+
+// The controller's own files: the pictures it shows stay; a file whose
+// deletion moves nothing (the last in storage) ends at a full bar.
+TEST_F(FilePagesTest, TheControllersOwnFilesAreDeletedButItsPicturesKept) {
+  OpenFromUpdatePage(6, kPageDeleteFile);
+  ChooseProduct(kDelete, 4, kController, kPageDeleteFile);
+  TapOn(kDelete, 6);  // "Picture"
+  const std::vector<std::string> pictures = ShownNames();
+  const auto kept = std::find(pictures.begin(), pictures.end(), "NotRecognized");
+  ASSERT_NE(kept, pictures.end());
+  TapField(static_cast<std::size_t>(kept - pictures.begin()));
+  TapOn(kDelete, 9);
+  EXPECT_EQ(Page(), kPageInformation);
+  EXPECT_STREQ(c_->AllPages.Information.Message(), "File In Use!");
+  EXPECT_GE(c_->Fs.FsFindFile("NotRecognized"), 0);
+  TapOn(kInformation, 1);  // "Exit"
+
+  const std::vector<std::uint8_t> data(100, 0x80);
+  WriteStorageFile("Last Sound", "Sound", "1", data);
+  c_->Pages.RequestedPage = kPageDeleteFile;
+  Run(200);
+  TapOn(kDelete, 5);  // "Sound"
+  std::vector<std::string> sounds = ShownNames();
+  for (int screen = 0;
+       screen < 16 && std::find(sounds.begin(), sounds.end(), "Last Sound") == sounds.end();
+       ++screen) {
+    TapOn(kDelete, 8);  // "More"
+    sounds = ShownNames();
+  }
+  const auto last = std::find(sounds.begin(), sounds.end(), "Last Sound");
+  ASSERT_NE(last, sounds.end());
+  TapField(static_cast<std::size_t>(last - sounds.begin()));
+  TapOn(kDelete, 9);
+  ASSERT_TRUE(
+      RunUntil([&] { return DeletePage().PageState() < PageDeleteFile::kListAsked; }, 5'000));
+  EXPECT_EQ(Page(), kPageDeleteFile);
+  EXPECT_LT(c_->Fs.FsFindFile("Last Sound"), 0);
+  EXPECT_GE(c_->Fs.FsFindFile("Demo Bell"), 0);
+}
+
+}  // namespace
+}  // namespace zk
