@@ -143,8 +143,8 @@ TEST_F(DccStationTest, DrivesADccLocomotiveThroughTheStation) {
 }
 
 TEST_F(DccStationTest, WithoutAStationUnderControlADccLocomotiveIsNotReached) {
+  // The list holds no station, so none was picked at start-up.
   Controller& c = First();
-  c.Devices.DccStation.Leave();
   EXPECT_EQ(TakeLocomotive(c, kMainline), nullptr);
   EXPECT_EQ(station_.Stats().commands, 0u);
 }

@@ -64,7 +64,9 @@ void PageDccCsInformation::PageDraw() {
   Widgets& ui = c_.Ui;
   ui.DrawWidget(b_[kFrame]);
   ui.DrawLabel(f_[kTitle], "DCC CS Info.");
-  for (std::size_t i = kSlot; i <= kFaultHelp; ++i) ui.DrawWidget(b_[i]);
+  // The slot symbol is drawn only for a selected locomotive, as on the
+  // control page: its layout value would show one that is not there.
+  for (std::size_t i = kBattery; i <= kFaultHelp; ++i) ui.DrawWidget(b_[i]);
   ui.DrawLabel(f_[kProgramCaption], "Program -");
   ui.DrawLabel(f_[kHardwareText], "Hardware - ");
   ui.DrawBatteryIndicator(true, b_[kBattery]);
