@@ -159,6 +159,12 @@ TEST_F(DccPagesTest, TheStationIsWatchedOnItsPagesAndLetGoWhenTheyAreLeft) {
   EXPECT_EQ(Pixel(filled + 2, level.y + level.height / 2), Colour(level.background));
   EXPECT_EQ(State().StatusPollActive, 1) << "kept among the station's pages";
 
+  // A level below the bar's floor is kept as the floor: an empty bar.
+  ASSERT_TRUE(layout_->World().FindProduct(kStation)->SetStatus("readings.level", 80));
+  ASSERT_TRUE(RunUntil([&] { return State().LevelReading == 100; }));
+  Run(200);
+  EXPECT_EQ(Pixel(level.x + 1, level.y + level.height / 2), Colour(level.background));
+
   // A fault reaches both pages; its help is the power supply's topic.
   ASSERT_TRUE(layout_->World().FindProduct(kStation)->SetStatus("faults.faultWord", 0x0024));
   ASSERT_TRUE(RunUntil([&] { return State().FaultWord == 0x0024; }));
