@@ -1,8 +1,8 @@
-// Full draws of the turnout pages, the charging page and the file pages: the
-// page's load, its draw and the first poll, which draws every value it
-// shows. Each field holds its longest text (the file pages: the module's
-// name and picture; their file lists come only from a product's answers).
-// CPU time on this machine.
+// Full draws of the device pages (turnouts, charging, DCC command station)
+// and the file pages: the page's load, its draw and the first poll, which
+// draws every value it shows. Each field holds its longest text (the file
+// pages: the module's name and picture; their file lists come only from a
+// product's answers). CPU time on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kModule = 0x00AB0201;
+constexpr std::uint32_t kStation = 0x00CC0001;
 
 class QuietHost final : public Host {
  public:
@@ -57,13 +58,19 @@ struct Bench {
     record.Kind = 4;
     CopyText(record.Model, "XT-2S");
     CopyText(record.Name, "Summit Siding Switches Eastbnd");
-    for (int pass = 0; pass < 100000; ++pass) {
-      const ProductListStepResult step = c->Products.ProductListAppendStep(record);
-      if (step == ProductListStepResult::Done) break;
-      if (step != ProductListStepResult::Running) return;
-      c->Fs.FsService();
-    }
+    ProductRecord station;
+    station.Address = kStation;
+    station.Kind = 6;
+    CopyText(station.Model, "DCC-1");
+    CopyText(station.Name, "Yard Command Station Number 12");
+    CopyText(station.PictureName, "KE Loco");
+    if (!Append(record) || !Append(station)) return;
     c->Devices.Accessory.Select(record);
+    c->Devices.DccStation.Choose(station);
+    DccStationState& d = c->Devices.DccStation.State;
+    d.FaultWord = 0x0020;
+    d.PercentReading = 255;
+    d.LevelReading = 255;
     AccessoryState& s = c->Devices.Accessory.State;
     CopyText(s.ProductName, "Summit Siding Switches Eastbnd");
     CopyText(s.Password, "123456789012");
@@ -79,6 +86,15 @@ struct Bench {
     CopyText(info.hardwareName, "XT2 Main Board");
     CopyText(info.hardwareRevision, "1.00");
     ready = true;
+  }
+  bool Append(const ProductRecord& record) {
+    for (int pass = 0; pass < 100000; ++pass) {
+      const ProductListStepResult step = c->Products.ProductListAppendStep(record);
+      if (step == ProductListStepResult::Done) return true;
+      if (step != ProductListStepResult::Running) return false;
+      c->Fs.FsService();
+    }
+    return false;
   }
   ~Bench() {
     std::error_code ec;
@@ -144,6 +160,15 @@ void BM_FullDrawOfDeleteFilePage(benchmark::State& state) {
 void BM_FullDrawOfFileManagerPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.FileManager; });
 }
+void BM_FullDrawOfDccPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Dcc; });
+}
+void BM_FullDrawOfControlDccCsPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ControlDccCs; });
+}
+void BM_FullDrawOfDccCsInformationPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.DccCsInformation; });
+}
 BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
@@ -152,6 +177,9 @@ BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfCopyFilePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfDeleteFilePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfFileManagerPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfDccPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfControlDccCsPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfDccCsInformationPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zk

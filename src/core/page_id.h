@@ -49,6 +49,7 @@ enum PageId : std::uint32_t {
   kPageDcc = 51,
   kPageProgress = 52,
   kPageControlDccCs = 53,
+  kPageDccCsInformation = 54,
   kPageKnobSelectList = 55,
   kPageLocoSetupQvm = 56,
 };

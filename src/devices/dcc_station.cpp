@@ -1,6 +1,9 @@
 #include "devices/dcc_station.h"
 
+#include <utility>
+
 #include "core/bytes.h"
+#include "devices/device_radio.h"
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
 
@@ -14,11 +17,16 @@ constexpr std::uint8_t kItemPassword = 2;
 constexpr std::uint8_t kDataLevel = 0;
 constexpr std::uint8_t kDataPercent = 1;
 constexpr std::uint8_t kSetOutput = 0;
+constexpr std::uint8_t kIdentityPage = 2;
 
 }  // namespace
 
 DccCommandStation::DccCommandStation(Wiring wiring)
-    : radio_(wiring.radio), products_(wiring.products), panel_(wiring.panel), control_(wiring.control) {
+    : radio_(wiring.radio),
+      products_(wiring.products),
+      panel_(wiring.panel),
+      control_(wiring.control),
+      info_(wiring.info) {
   control_.AttachDccStation(this);
 }
 
@@ -37,6 +45,7 @@ void DccCommandStation::PickFirst() {
 }
 
 void DccCommandStation::Choose(const ProductRecord& record) {
+  RemoveStatusRequest();
   Reset(record);
   current_ = true;
   TakeControl();
@@ -45,6 +54,64 @@ void DccCommandStation::Choose(const ProductRecord& record) {
 void DccCommandStation::TakeControl() {
   const std::uint32_t own = radio_ ? radio_->Usb.ControllerAddress() : 0;
   Queue(COMMAND_TAKE_CONTROL, TakeControlData(own, State.RetakePassword.data()).Bytes(), false);
+}
+
+void DccCommandStation::RegisterStatusRequest() {
+  if (State.StatusPollActive != 0) return;
+  State.ControlFlags &= static_cast<std::uint16_t>(~kDccControlGranted);
+  StartStatusPing(radio_, State.Address, kRfCommandStation, State.StatusPollActive);
+}
+
+void DccCommandStation::RemoveStatusRequest() {
+  StopStatusPing(radio_, State.Address, State.StatusPollActive);
+}
+
+void DccCommandStation::RequestProductInformation() {
+  const std::array<std::uint8_t, 1> page{kIdentityPage};
+  Queue(COMMAND_GET_PRODUCT_INFORMATION, page, true);
+}
+
+void DccCommandStation::StartSave(std::uint8_t& busy) {
+  saveBusy_ = &busy;
+  busy = 1;
+  Queue(COMMAND_SAVE_CONFIGURATION,
+        SaveConfigurationData(State.ControlHandle, SaveRequest::Store).Bytes(), false);
+  if (radio_) {
+    radio_->Engine.RfAddConstantUpdate(
+        State.Address, COMMAND_SAVE_CONFIGURATION,
+        SaveConfigurationData(State.ControlHandle, SaveRequest::Status).Bytes(), 0, 0,
+        kRfCommandStation, 0);
+  }
+  saveStatusAsked_ = true;
+  State.StoreStatus = 1;
+}
+
+void DccCommandStation::StopSaveStatus() {
+  if (!saveStatusAsked_) return;
+  saveStatusAsked_ = false;
+  if (!radio_) return;
+  radio_->Engine.RfRemoveConstantUpdate(
+      State.Address, COMMAND_SAVE_CONFIGURATION,
+      SaveConfigurationData(State.ControlHandle, SaveRequest::Status).Bytes());
+}
+
+void DccCommandStation::EndSave() {
+  StopSaveStatus();
+  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
+}
+
+void DccCommandStation::ReleaseControlReceived(ProductAddress address) {
+  if (!current_ || address != State.Address) return;
+  RemoveStatusRequest();
+  ControlTakenAway();
+}
+
+// The page that ran a save is left for the message and never polls it to
+// its end: end it here, or the home button would stay dead.
+void DccCommandStation::ControlTakenAway() {
+  EndSave();
+  current_ = false;
+  panel_.ShowMessage("Control taken away!", kPageMain);
 }
 
 void DccCommandStation::Queue(std::uint8_t command, std::span<const std::uint8_t> data,
@@ -95,6 +162,9 @@ void DccCommandStation::RfReply(const RfCommandSlot& command) {
     case COMMAND_GET_DATA:
       DataReply(data);
       break;
+    case COMMAND_GET_PRODUCT_INFORMATION:
+      if (ack) ReadProductInfo(data, info_);
+      break;
     case COMMAND_DCC_READ_LINK:
       control_.DccLinkReply(data);
       break;
@@ -105,10 +175,7 @@ void DccCommandStation::RfReply(const RfCommandSlot& command) {
       break;
   }
   // Another controller holds the station now, whichever command found out.
-  if (!ack && data.size() >= 1 && in.U8(0) == kNakNotControllingDevice) {
-    current_ = false;
-    panel_.ShowMessage("Control taken away!", kPageMain);
-  }
+  if (!ack && data.size() >= 1 && in.U8(0) == kNakNotControllingDevice) ControlTakenAway();
 }
 
 void DccCommandStation::TakeControlAccepted(std::span<const std::uint8_t> data) {

@@ -9,6 +9,7 @@
 #include "products/product_list.h"
 #include "radio/radio_link.h"
 #include "radio/reply_router.h"
+#include "radio/rf_command_set.h"
 
 namespace zk {
 
@@ -54,6 +55,7 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
     const ProductList& products;
     ControllerPanel& panel;
     ProductControl& control;
+    ProductInfo& info;
   };
 
   explicit DccCommandStation(Wiring wiring);
@@ -64,18 +66,36 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   // without a word to it.
   void PickFirst();
   // Chosen on the selection page: the record's station, its state reset, is
-  // taken under control.
+  // taken under control; the status request of the one before goes with it.
   void Choose(const ProductRecord& record);
   // TAKE_CONTROL with the retake password.
   void TakeControl();
-  // The station pages were left: no station is under control.
+  // The constant PING that brings the station's faults and readings, kept
+  // while its pages are shown.
+  void RegisterStatusRequest();
+  void RemoveStatusRequest();
+  // Program and hardware names and revisions, into ProductInfo.
+  void RequestProductInformation();
+  // The station pages were left: they no longer watch the station. DCC
+  // locomotives are still driven through it.
   void Leave() { current_ = false; }
   bool Current() const { return current_; }
   // A station was picked or chosen since start-up.
   bool Known() const { return State.Address != 0; }
 
-  // DccStationLink.
-  bool DccStationUnderControl() const override { return current_; }
+  // A save of the station's settings: the first request, then its status
+  // asked again and again until the station has stored them. `busy` is held
+  // until EndSave, which also ends the asking.
+  void StartSave(std::uint8_t& busy);
+  void StopSaveStatus();
+  void EndSave();
+
+  // Another controller took the station.
+  void ReleaseControlReceived(ProductAddress address);
+
+  // DccStationLink: the station picked at start-up or chosen last carries
+  // the DCC locomotives, whether or not its own pages are shown.
+  bool DccStationUnderControl() const override { return Known(); }
   ProductAddress DccStationAddress() const override { return State.Address; }
   std::uint8_t DccStationRoute() const override { return State.Route; }
 
@@ -83,6 +103,7 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   void RfReply(const RfCommandSlot& command) override;
   RfRouteBytes RfTargetRoutes(std::uint8_t productIndex) override;
   void RfMarkNotResponding(std::uint32_t address) override;
+  void RfClearPingRegistrations() override { State.StatusPollActive = 0; }
 
   DccStationState State;
 
@@ -92,12 +113,16 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   void ConfigurationReply(std::span<const std::uint8_t> data);
   void DataReply(std::span<const std::uint8_t> data);
   void Reset(const ProductRecord& record);
+  void ControlTakenAway();
 
   std::optional<RadioLink>& radio_;
   const ProductList& products_;
   ControllerPanel& panel_;
   ProductControl& control_;
+  ProductInfo& info_;
   bool current_ = false;
+  std::uint8_t* saveBusy_ = nullptr;
+  bool saveStatusAsked_ = false;
 };
 
 }  // namespace zk

@@ -8,7 +8,8 @@ DeviceRecords::DeviceRecords(Wiring wiring)
       DccStation({.radio = wiring.radio,
                   .products = wiring.products,
                   .panel = wiring.panel,
-                  .control = wiring.control}) {}
+                  .control = wiring.control,
+                  .info = ProductInfo}) {}
 
 void DeviceRecords::PickDccCommandStation() {
   DccStation.PickFirst();

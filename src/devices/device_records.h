@@ -36,6 +36,7 @@ class DeviceRecords {
   void ReleaseControlReceived(ProductAddress address) {
     Accessory.ReleaseControlReceived(address);
     PowerSupply.ReleaseControlReceived(address);
+    DccStation.ReleaseControlReceived(address);
   }
 
   // Page 2 of the product information last received from a device.

@@ -143,8 +143,8 @@ TEST_F(DccStationTest, DrivesADccLocomotiveThroughTheStation) {
 }
 
 TEST_F(DccStationTest, WithoutAStationUnderControlADccLocomotiveIsNotReached) {
+  // The list holds no station, so none was picked at start-up.
   Controller& c = First();
-  c.Devices.DccStation.Leave();
   EXPECT_EQ(TakeLocomotive(c, kMainline), nullptr);
   EXPECT_EQ(station_.Stats().commands, 0u);
 }
@@ -214,6 +214,55 @@ TEST_F(DccStationTest, ABadLinkListTooLongForALinkIsNotKept) {
   EXPECT_EQ(c.Control.ReportedLink.count, 0);
   Run(300);
   EXPECT_EQ(std::string(c.AllPages.Information.Message()), "Take Control Denied: Bad Link");
+}
+
+// A station that grants itself and reports every DCC locomotive in a link
+// of more members than a link can have.
+class OverlongLinkStation final : public SimulatedProduct {
+ public:
+  static constexpr std::uint32_t kAddress = 0x00CC0003;
+  explicit OverlongLinkStation(VirtualAir& air) : SimulatedProduct(air, kAddress) {
+    Handle(COMMAND_TAKE_CONTROL, 4, [](const ProductCommand&, ProductReply& reply) {
+      reply.Ack(std::array<std::uint8_t, 6>{0xFF, 0xFF, 0xFF, 0xFF, 1, 0});
+    });
+    Handle(COMMAND_DCC_READ_LINK, 2, [](const ProductCommand&, ProductReply& reply) {
+      std::array<std::uint8_t, 40> report{};
+      report.fill(0x77);
+      report[0] = 1;
+      report[1] = 200;
+      reply.Ack(report);
+    });
+  }
+};
+
+TEST_F(DccStationTest, AReportedLinkTooLongForALinkIsNotKept) {
+  world_.AddProduct<OverlongLinkStation>();
+  Controller& c = First();
+  ASSERT_TRUE(TakeStation(c, OverlongLinkStation::kAddress));
+  EXPECT_EQ(TakeLocomotive(c, kMainline), nullptr) << "no report: control is never taken";
+  EXPECT_EQ(c.Control.ReportedLink.count, 0);
+  EXPECT_EQ(c.Control.LocomotiveEvents & kEventLinkReport, 0);
+}
+
+// A save whose station is taken by another controller meanwhile: the
+// message leaves the page that ran it, so the save must end with it.
+TEST_F(DccStationTest, ControlTakenAwayDuringASaveEndsTheSave) {
+  Controller& c = First();
+  ASSERT_TRUE(TakeStation(c));
+  c.Devices.DccStation.StartSave(c.OperationBusy);
+  Run(200);
+  EXPECT_EQ(c.OperationBusy, 1) << "the save runs until its page ends it";
+
+  OwnServices own(ResourceFolder());
+  Controller& second = Add(own.Services(), kSecondController);
+  ASSERT_TRUE(TakeStation(second));
+  ASSERT_TRUE(RunUntil([&] { return !c.Devices.DccStation.Current(); }));
+  Run(300);
+  EXPECT_EQ(std::string(c.AllPages.Information.Message()), "Control taken away!");
+  EXPECT_EQ(c.OperationBusy, 0);
+  const std::uint64_t heard = station_.Stats().commands;
+  Run(1000);
+  EXPECT_EQ(station_.Stats().commands, heard) << "the save's status is no longer asked";
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "ui/dialogs.h"
 #include "ui/page_context.h"
 #include "ui/pages/devices/page_charging.h"
+#include "ui/pages/devices/page_control_dcc_cs.h"
 #include "ui/pages/devices/page_control_turnout.h"
+#include "ui/pages/devices/page_dcc.h"
+#include "ui/pages/devices/page_dcc_cs_information.h"
 #include "ui/pages/devices/page_turnout_information.h"
 #include "ui/pages/devices/page_turnout_setup.h"
 #include "ui/pages/devices/page_turnout_setup_advanced.h"
@@ -81,6 +84,9 @@ class PageSet {
   PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
+  PageDcc Dcc{context_, Progress};
+  PageControlDccCs ControlDccCs{context_};
+  PageDccCsInformation DccCsInformation{context_};
   PageSoftwareUpdate SoftwareUpdate{context_};
   PageCopyFile CopyFile{context_, SelectText};
   PageDeleteFile DeleteFile{context_};

@@ -6,6 +6,7 @@ namespace zk {
 
 namespace {
 constexpr std::uint16_t kRespondingImage = 14, kNotRespondingImage = 13;
+constexpr std::uint16_t kWhite = 0xFFFF;
 }  // namespace
 
 void DrawLinkIndicator(Widgets& ui, Widget& widget, std::uint8_t responding, int& shown) {
@@ -14,6 +15,28 @@ void DrawLinkIndicator(Widgets& ui, Widget& widget, std::uint8_t responding, int
   shown = now;
   widget.ImageNumber = now != 0 ? kRespondingImage : kNotRespondingImage;
   ui.DrawWidget(widget);
+}
+
+void DrawFaultMarker(Widgets& ui, const Widget& widget, std::uint16_t faultWord, int& shown) {
+  if (faultWord == shown) return;
+  shown = faultWord;
+  if (faultWord != 0) {
+    ui.DrawWidget(widget);
+  } else {
+    ui.FillWidget(widget, kWhite);
+  }
+}
+
+void ProgramLine(const ProductInfo& info, std::span<char> out) {
+  if (out.empty()) return;
+  std::snprintf(out.data(), out.size(), "%s, Rev %s", info.programName.data(),
+                info.programRevision.data());
+}
+
+void HardwareLine(const char* model, const ProductInfo& info, std::span<char> out) {
+  if (out.empty()) return;
+  std::snprintf(out.data(), out.size(), "%.31s - %s, Rev %s", model, info.hardwareName.data(),
+                info.hardwareRevision.data());
 }
 
 void TurnoutTimeText(std::uint16_t ms, std::span<char> out) {

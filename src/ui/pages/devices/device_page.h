@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "radio/rf_command_set.h"
 #include "ui/widget.h"
 
 namespace zk {
@@ -11,6 +12,17 @@ namespace zk {
 // while it does not, drawn when that changed since the last call. `shown`
 // is the page's cache; -1 draws it on the next call.
 void DrawLinkIndicator(Widgets& ui, Widget& widget, std::uint8_t responding, int& shown);
+
+// The fault marker of a control page: the button while `faultWord` is not
+// 0, white where it stands otherwise; drawn when the word changed since the
+// last call. `shown` is the page's cache; -1 draws it on the next call.
+void DrawFaultMarker(Widgets& ui, const Widget& widget, std::uint16_t faultWord, int& shown);
+
+// The information pages' lines of a product: program name and revision, and
+// the model from its record (at most 31 characters) with the hardware name
+// and revision. Each is cut to `out`.
+void ProgramLine(const ProductInfo& info, std::span<char> out);
+void HardwareLine(const char* model, const ProductInfo& info, std::span<char> out);
 
 // A time in ms as the turnout pages show it: seconds with one decimal,
 // rounded to the nearest tenth, and " Sec".

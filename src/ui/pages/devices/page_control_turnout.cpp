@@ -24,7 +24,6 @@ enum : std::size_t {
 };
 enum : std::size_t { kName1 = 0, kTitle = 4, kProductName = 5 };
 
-constexpr std::uint16_t kWhite = 0xFFFF;
 // By style, then by position: moving, at rest in 1, at rest in 2.
 constexpr std::array<std::array<std::uint16_t, 3>, 3> kOutputImages{{
     {6, 4, 5},
@@ -105,14 +104,7 @@ void PageControlTurnout::PagePoll() {
       DrawOutput(n);
     }
   }
-  if (state.FaultWord != shownFault_) {
-    shownFault_ = state.FaultWord;
-    if (state.FaultWord != 0) {
-      c_.Ui.DrawWidget(b_[kFault]);
-    } else {
-      c_.Ui.FillWidget(b_[kFault], kWhite);
-    }
-  }
+  DrawFaultMarker(c_.Ui, b_[kFault], state.FaultWord, shownFault_);
   if ((state.ControlFlags & kAccessoryBadPassword) != 0) {
     state.ControlFlags &= static_cast<std::uint16_t>(~kAccessoryBadPassword);
     c_.Dialogs.Message("Take control denied - Bad password!", kPageSelectProduct);

@@ -71,8 +71,7 @@ void PageTurnoutInformation::DrawProductInfo() {
   ProductInfo& info = c_.Devices.ProductInfo;
   info.arrived = false;
   std::array<char, 24> program{};
-  std::snprintf(program.data(), program.size(), "%s, Rev %s", info.programName.data(),
-                info.programRevision.data());
+  ProgramLine(info, program);
   c_.Ui.DrawLabel(f_[kProgramText], program.data());
 
   ProductRecord record;
@@ -80,8 +79,7 @@ void PageTurnoutInformation::DrawProductInfo() {
     record = ProductRecord{};
   }
   std::array<char, 64> hardware{};
-  std::snprintf(hardware.data(), hardware.size(), "%.31s - %s, Rev %s", record.Model.data(),
-                info.hardwareName.data(), info.hardwareRevision.data());
+  HardwareLine(record.Model.data(), info, hardware);
   Widget& line = f_[kHardwareText];
   line.width = kHardwareWidth;
   line.flags = static_cast<std::uint8_t>(line.flags & ~kLabelTransparent);

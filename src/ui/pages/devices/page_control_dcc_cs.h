@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+#include "ui/pages/page_base.h"
+
+namespace zk {
+
+// The DCC command station under control: its picture and name, its fault
+// marker, and the ways to its basic setup, its information and another
+// product.
+class PageControlDccCs final : public ControllerPage {
+ public:
+  static constexpr PageId kId = kPageControlDccCs;
+
+  explicit PageControlDccCs(PageContext& context) : ControllerPage(context, kId) {}
+
+  void PageLoad() override;
+  void PageDraw() override;
+  void PageTouch() override;
+  void PagePoll() override;
+  void PageLeave() override;
+
+ private:
+  void LeaveFor(PageId next);
+
+  std::array<Widget, 8> b_{};
+  std::array<Widget, 2> f_{};
+  int shownFault_ = -1;
+};
+
+}  // namespace zk
