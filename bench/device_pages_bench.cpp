@@ -1,4 +1,4 @@
-// Full draws of the turnout pages and the charging page: the page's load,
+// Full draws of the turnout, power supply and charging pages: the page's load,
 // its draw and the first poll, which draws every value it shows. Each field
 // holds its longest text. CPU time on this machine.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kModule = 0x00AB0201;
+constexpr std::uint32_t kSupply = 0x00AB0101;
 
 class QuietHost final : public Host {
  public:
@@ -38,8 +39,9 @@ class NoStorageFile final : public StorageFile {
   bool Save(std::span<const std::uint8_t>) override { return true; }
 };
 
-// One controller on the build's resources with a turnout module in its list
-// and under control, every text of the pages at its longest.
+// One controller on the build's resources with a turnout module and a power
+// supply in its list and under control, every text of the pages at its
+// longest.
 struct Bench {
   Bench()
       : folder(std::filesystem::temp_directory_path() /
@@ -55,12 +57,12 @@ struct Bench {
     record.Kind = 4;
     CopyText(record.Model, "XT-2S");
     CopyText(record.Name, "Summit Siding Switches Eastbnd");
-    for (int pass = 0; pass < 100000; ++pass) {
-      const ProductListStepResult step = c->Products.ProductListAppendStep(record);
-      if (step == ProductListStepResult::Done) break;
-      if (step != ProductListStepResult::Running) return;
-      c->Fs.FsService();
-    }
+    ProductRecord supply;
+    supply.Address = kSupply;
+    supply.Kind = 2;
+    CopyText(supply.Model, "EBX-75");
+    CopyText(supply.Name, "Summit Siding Switches Eastbnd");
+    if (!Append(record) || !Append(supply)) return;
     c->Devices.Accessory.Select(record);
     AccessoryState& s = c->Devices.Accessory.State;
     CopyText(s.ProductName, "Summit Siding Switches Eastbnd");
@@ -76,7 +78,25 @@ struct Bench {
     CopyText(info.programRevision, "10.25");
     CopyText(info.hardwareName, "XT2 Main Board");
     CopyText(info.hardwareRevision, "1.00");
+    c->Devices.PowerSupply.Select(supply);
+    PowerSupplyState& p = c->Devices.PowerSupply.State;
+    CopyText(p.ProductName, "Summit Siding Switches Eastbnd");
+    CopyText(p.Password, "123456789012");
+    p.OutputOn = 1;
+    p.OptionByte = 1;
+    p.FaultWord = 0x0020;
+    p.PercentReading = 255;
+    p.LevelReading = 255;
     ready = true;
+  }
+  bool Append(const ProductRecord& record) {
+    for (int pass = 0; pass < 100000; ++pass) {
+      const ProductListStepResult step = c->Products.ProductListAppendStep(record);
+      if (step == ProductListStepResult::Done) return true;
+      if (step != ProductListStepResult::Running) return false;
+      c->Fs.FsService();
+    }
+    return false;
   }
   ~Bench() {
     std::error_code ec;
@@ -120,6 +140,18 @@ void BM_FullDrawOfTurnoutSetupPage(benchmark::State& state) {
 void BM_FullDrawOfTurnoutSetupAdvancedPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.TurnoutSetupAdvanced; });
 }
+void BM_FullDrawOfControlPowerSupplyPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ControlPowerSupply; });
+}
+void BM_FullDrawOfPowerSupplySetupPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplySetup; });
+}
+void BM_FullDrawOfPowerSupplySetupKEPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplySetupKE; });
+}
+void BM_FullDrawOfPowerSupplyInformationPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplyInformation; });
+}
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
 }
@@ -127,6 +159,10 @@ BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupAdvancedPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfControlPowerSupplyPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplySetupPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplySetupKEPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplyInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,7 +8,9 @@ DeviceRecords::DeviceRecords(Wiring wiring)
       DccStation({.radio = wiring.radio,
                   .products = wiring.products,
                   .panel = wiring.panel,
-                  .control = wiring.control}) {}
+                  .control = wiring.control}) {
+  wiring.control.AttachPowerSupplies(&PowerSupply);
+}
 
 void DeviceRecords::PickDccCommandStation() {
   DccStation.PickFirst();
