@@ -86,6 +86,24 @@ TEST_F(PowerSupplyPagesTest, TheOutputIsSwitchedAndItsReadingsShown) {
   EXPECT_EQ(c_->Devices.PowerSupply.CurrentPowerSupply, nullptr);
 }
 
+TEST_F(PowerSupplyPagesTest, TheHomeButtonLetsTheSupplyGoFromEachOfItsPages) {
+  for (const int button : std::array<int, 3>{-1, kToSetup, kToInformation}) {
+    SCOPED_TRACE(button);
+    OpenSupply();
+    if (button >= 0) {
+      TapOn(kControl, button);
+      ASSERT_NE(Page(), kPageControlPowerSupply);
+      Run(300);
+      EXPECT_NE(State().StatusPollActive, 0);
+    }
+    c_->GoHome();
+    Run(300);
+    EXPECT_EQ(Page(), kPageMain);
+    EXPECT_EQ(State().StatusPollActive, 0);
+    EXPECT_EQ(c_->Devices.PowerSupply.CurrentPowerSupply, nullptr);
+  }
+}
+
 TEST_F(PowerSupplyPagesTest, StopAllSwitchesThePowerSupplyOff) {
   OpenSupply();
   SwitchTo(true);

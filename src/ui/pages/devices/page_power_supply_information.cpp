@@ -122,4 +122,10 @@ void PagePowerSupplyInformation::PageTouch() {
   if (Pressed(b_[kHelp])) c_.RequestHelp("PagePowerSupplyInformation", kId);
 }
 
+void PagePowerSupplyInformation::PageLeave() {
+  PowerSupplyControl& supply = c_.Devices.PowerSupply;
+  supply.RemoveStatusRequest();
+  supply.CurrentPowerSupply = nullptr;
+}
+
 }  // namespace zk

@@ -19,6 +19,8 @@ class PagePowerSupplyInformation final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
+  // The home button lets the supply go, as from its control page.
+  void PageLeave() override;
 
   // The level bar's value: the reading above 60, 0 below.
   static std::uint32_t LevelBar(std::uint16_t levelReading);

@@ -57,14 +57,14 @@ void PagePowerSupplySetup::PageLoad() {
   KeyboardReturned();
 }
 
-// Back from the keyboard this page opened: a text typed goes to the supply.
-// Any other way in reads the settings afresh.
+// Back from the keyboard this page opened, typed or cancelled: a text typed
+// goes to the supply. Any other way in reads the settings afresh.
 void PagePowerSupplySetup::KeyboardReturned() {
   PowerSupplyControl& supply = c_.Devices.PowerSupply;
   PowerSupplyState& s = supply.State;
   const DialogResult name = c_.Dialogs.Take(kNameEntry);
   const DialogResult password = c_.Dialogs.Take(kPasswordEntry);
-  if (!std::exchange(keyboardPending_, false)) {
+  if (name.outcome == DialogOutcome::None && password.outcome == DialogOutcome::None) {
     for (PowerSupplyItem item : {kPowerItemName, kPowerItemPassword, kPowerItemOption}) {
       supply.ReadConfiguration(item);
     }
@@ -220,14 +220,8 @@ void PagePowerSupplySetup::PageTouch() {
     return DrawOption();
   }
   if (Pressed(b_[kSave])) return StartSave();
-  if (Pressed(b_[kEditName])) {
-    keyboardPending_ = true;
-    return c_.Dialogs.EditText(kNameEntry, "Product Name", 2, 31);
-  }
-  if (Pressed(b_[kEditPassword])) {
-    keyboardPending_ = true;
-    return c_.Dialogs.EditText(kPasswordEntry, "Password", 3, 12);
-  }
+  if (Pressed(b_[kEditName])) return c_.Dialogs.EditText(kNameEntry, "Product Name", 2, 31);
+  if (Pressed(b_[kEditPassword])) return c_.Dialogs.EditText(kPasswordEntry, "Password", 3, 12);
   if (Pressed(b_[kHelp])) c_.RequestHelp("PagePowerSupplySetup", kId);
 }
 

@@ -38,7 +38,6 @@ class PagePowerSupplySetup final : public ControllerPage {
   std::array<Widget, 1> r_{};
 
   bool ebx75_ = false;
-  bool keyboardPending_ = false;
   SaveState save_ = SaveState::Idle;
   int progress_ = 0;
   int shownProgress_ = -1;
