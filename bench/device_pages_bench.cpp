@@ -1,8 +1,8 @@
-// Full draws of the device pages (turnouts, charging, DCC command station)
-// and the file pages: the page's load, its draw and the first poll, which
-// draws every value it shows. Each field holds its longest text (the file
-// pages: the module's name and picture; their file lists come only from a
-// product's answers). CPU time on this machine.
+// Full draws of the device pages (turnouts, power supplies, charging, DCC
+// command station) and the file pages: the page's load, its draw and the
+// first poll, which draws every value it shows. Each field holds its longest
+// text (the file pages: the module's name and picture; their file lists come
+// only from a product's answers). CPU time on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kModule = 0x00AB0201;
 constexpr std::uint32_t kStation = 0x00CC0001;
+constexpr std::uint32_t kSupply = 0x00AB0101;
 
 class QuietHost final : public Host {
  public:
@@ -41,8 +42,9 @@ class NoStorageFile final : public StorageFile {
   bool Save(std::span<const std::uint8_t>) override { return true; }
 };
 
-// One controller on the build's resources with a turnout module in its list
-// and under control, every text of the pages at its longest.
+// One controller on the build's resources with a turnout module and a power
+// supply in its list and under control, every text of the pages at its
+// longest.
 struct Bench {
   Bench()
       : folder(std::filesystem::temp_directory_path() /
@@ -64,7 +66,12 @@ struct Bench {
     CopyText(station.Model, "DCC-1");
     CopyText(station.Name, "Yard Command Station Number 12");
     CopyText(station.PictureName, "KE Loco");
-    if (!Append(record) || !Append(station)) return;
+    ProductRecord supply;
+    supply.Address = kSupply;
+    supply.Kind = 2;
+    CopyText(supply.Model, "EBX-75");
+    CopyText(supply.Name, "Summit Siding Switches Eastbnd");
+    if (!Append(record) || !Append(station) || !Append(supply)) return;
     c->Devices.Accessory.Select(record);
     c->Devices.DccStation.Choose(station);
     DccStationState& d = c->Devices.DccStation.State;
@@ -85,6 +92,15 @@ struct Bench {
     CopyText(info.programRevision, "10.25");
     CopyText(info.hardwareName, "XT2 Main Board");
     CopyText(info.hardwareRevision, "1.00");
+    c->Devices.PowerSupply.Select(supply);
+    PowerSupplyState& p = c->Devices.PowerSupply.State;
+    CopyText(p.ProductName, "Summit Siding Switches Eastbnd");
+    CopyText(p.Password, "123456789012");
+    p.OutputOn = 1;
+    p.OptionByte = 1;
+    p.FaultWord = 0x0020;
+    p.PercentReading = 255;
+    p.LevelReading = 255;
     ready = true;
   }
   bool Append(const ProductRecord& record) {
@@ -138,6 +154,18 @@ void BM_FullDrawOfTurnoutSetupPage(benchmark::State& state) {
 void BM_FullDrawOfTurnoutSetupAdvancedPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.TurnoutSetupAdvanced; });
 }
+void BM_FullDrawOfControlPowerSupplyPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ControlPowerSupply; });
+}
+void BM_FullDrawOfPowerSupplySetupPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplySetup; });
+}
+void BM_FullDrawOfPowerSupplySetupKEPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplySetupKE; });
+}
+void BM_FullDrawOfPowerSupplyInformationPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplyInformation; });
+}
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
 }
@@ -173,6 +201,10 @@ BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupAdvancedPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfControlPowerSupplyPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplySetupPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplySetupKEPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfPowerSupplyInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfCopyFilePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfDeleteFilePage)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,9 @@ DeviceRecords::DeviceRecords(Wiring wiring)
                   .products = wiring.products,
                   .panel = wiring.panel,
                   .control = wiring.control,
-                  .info = ProductInfo}) {}
+                  .info = ProductInfo}) {
+  wiring.control.AttachPowerSupplies(&PowerSupply);
+}
 
 void DeviceRecords::PickDccCommandStation() {
   DccStation.PickFirst();

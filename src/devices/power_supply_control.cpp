@@ -1,6 +1,7 @@
 #include "devices/power_supply_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "devices/device_radio.h"
 #include "radio/rf_commands.h"
@@ -12,13 +13,12 @@ namespace {
 constexpr std::array<const char*, 7> kFaultTexts{
     "Power Up No Voltage", "Over Temperature",      "Output Shorted", "Over Current",
     "Over Voltage",        "Hardware Over Voltage", "File Error"};
+constexpr std::array<const char*, 7> kFaultTopics{
+    "FaultEBX-75PowerUpNoVoltage", "FaultEBX-75OverTemperature", "FaultEBX-75OutputShorted",
+    "FaultEBX-75OverCurrent",      "FaultEBX-75OverVoltage",     "FaultEBX-75HardwareOvervoltage",
+    "FaultEBX-75FileError"};
 
-enum PowerSupplyItem : std::uint8_t {
-  kItemName = 0,
-  kItemText = 1,
-  kItemPassword = 2,
-  kItemOption = 3,
-};
+enum SaveRequest : std::uint8_t { kSaveStart = 0, kSaveStatus = 1 };
 enum PowerSupplyDataItem : std::uint8_t {
   kSetState = 0,   // [v]: 1 output on, + 2 the second flag
   kSetOutput = 1,  // [1 on, 0 off]
@@ -34,6 +34,14 @@ const char* PowerSupplyFaultText(std::uint16_t faultWord) {
     if ((faultWord & (1u << bit)) != 0) return kFaultTexts[bit];
   }
   return "";
+}
+
+const char* PowerSupplyFaultTopic(std::uint16_t faultWord) {
+  if (faultWord == 0) return "FaultEBX-75NoFault";
+  for (std::size_t bit = 0; bit < kFaultTopics.size(); ++bit) {
+    if ((faultWord & (1u << bit)) != 0) return kFaultTopics[bit];
+  }
+  return nullptr;
 }
 
 void PowerSupplyControl::Select(const ProductRecord& record) {
@@ -74,6 +82,61 @@ void PowerSupplyControl::SwitchOutput(bool on) {
   RfCommandData data = ItemWrite(State.ControlHandle, kSetOutput);
   data.U8(State.OutputOn);
   Queue(COMMAND_SET_DATA, data.Bytes(), true, true, kSetOutput);
+}
+
+void PowerSupplyControl::ReadConfiguration(PowerSupplyItem item) {
+  Queue(COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, true, item);
+}
+
+void PowerSupplyControl::WriteConfiguration(PowerSupplyItem item) {
+  RfCommandData data = ItemWrite(State.ControlHandle, item);
+  switch (item) {
+    case kPowerItemName:
+      data.Text(State.ProductName.data(), State.ProductName.size() - 1);
+      break;
+    case kPowerItemPassword:
+      data.Text(State.Password.data(), State.Password.size() - 1);
+      break;
+    case kPowerItemOption:
+      data.U8(State.OptionByte);
+      break;
+    case kPowerItemText:
+      return;
+  }
+  Queue(COMMAND_SET_CONFIGURATION, data.Bytes(), true, true, item);
+}
+
+void PowerSupplyControl::RequestProductInformation() {
+  constexpr std::uint8_t kIdentityPage = 2;
+  const std::array<std::uint8_t, 1> page{kIdentityPage};
+  Queue(COMMAND_GET_PRODUCT_INFORMATION, page, true, true, kIdentityPage);
+}
+
+void PowerSupplyControl::StartSave(std::uint8_t& busy) {
+  saveBusy_ = &busy;
+  busy = 1;
+  const std::array<std::uint8_t, 2> start{State.ControlHandle, kSaveStart};
+  Queue(COMMAND_SAVE_CONFIGURATION, start, true, true, kSaveStart);
+  if (radio_) {
+    const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
+    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status, 0, 0,
+                                       kRfPowerSupply, 0);
+  }
+  saveStatusAsked_ = true;
+  State.StoreStatus = 1;
+}
+
+void PowerSupplyControl::StopSaveStatus() {
+  if (!saveStatusAsked_) return;
+  saveStatusAsked_ = false;
+  if (!radio_) return;
+  const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
+  radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status);
+}
+
+void PowerSupplyControl::EndSave() {
+  StopSaveStatus();
+  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
 }
 
 void PowerSupplyControl::RfReply(const RfCommandSlot& command) {
@@ -152,16 +215,16 @@ void PowerSupplyControl::TakeControlReply(const RfDataReader& data, bool ack) {
 
 void PowerSupplyControl::ConfigurationReply(const RfDataReader& data) {
   switch (data.U8(0)) {
-    case kItemName:
+    case kPowerItemName:
       data.Text(1, State.ProductName);
       break;
-    case kItemText:
+    case kPowerItemText:
       data.Text(1, State.Item1Text);
       break;
-    case kItemPassword:
+    case kPowerItemPassword:
       data.Text(1, State.Password);
       break;
-    case kItemOption:
+    case kPowerItemOption:
       State.OptionByte = data.U8(1);
       break;
     default:
@@ -171,6 +234,9 @@ void PowerSupplyControl::ConfigurationReply(const RfDataReader& data) {
 
 void PowerSupplyControl::ControlTakenAway() {
   CurrentPowerSupply = nullptr;
+  // A save on the setup page is left for the message and never polled to
+  // its end: end it here, or the home button would stay dead.
+  EndSave();
   panel_.ShowMessage("Control taken away!", kPageMain);
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/controller_panel.h"
+#include "products/product_control.h"
 #include "products/product_list.h"
 #include "radio/radio_link.h"
 #include "radio/reply_router.h"
@@ -46,14 +47,24 @@ struct PowerSupplyState {
   std::uint8_t OutputChanged = 0;
 };
 
+// Configuration items of a power supply.
+enum PowerSupplyItem : std::uint8_t {
+  kPowerItemName = 0,
+  kPowerItemText = 1,
+  kPowerItemPassword = 2,
+  kPowerItemOption = 3,
+};
+
 // The text of the lowest set fault bit 0..6; "OK - No Faults" when none is
 // set, empty when only bits without a text are.
 const char* PowerSupplyFaultText(std::uint16_t faultWord);
+// The help topic of that fault; null when only bits without a text are set.
+const char* PowerSupplyFaultTopic(std::uint16_t faultWord);
 
 // The power supply under control: taking control of it, the status request,
 // its output switch, and the reply handler of the commands sent to it
 // (target kind 2), which fills PowerSupplyState.
-class PowerSupplyControl final : public ReplyHandler {
+class PowerSupplyControl final : public ReplyHandler, public PowerSupplySwitch {
  public:
   PowerSupplyControl(std::optional<RadioLink>& radio, ControllerPanel& panel, ProductInfo& info)
       : radio_(radio), panel_(panel), info_(info) {}
@@ -66,6 +77,24 @@ class PowerSupplyControl final : public ReplyHandler {
   void RegisterStatusRequest();
   void RemoveStatusRequest();
   void SwitchOutput(bool on);
+  void ReadConfiguration(PowerSupplyItem item);
+  // The item as State holds it.
+  void WriteConfiguration(PowerSupplyItem item);
+  // Page 2 of its product information, into ProductInfo.
+  void RequestProductInformation();
+  // Has the supply store its settings, then asks for the store status again
+  // and again until it is done. `busy` is held until EndSave, which also
+  // ends the asking.
+  void StartSave(std::uint8_t& busy);
+  void StopSaveStatus();
+  void EndSave();
+
+  // ---- A power-off stop all ----
+  void StopTakeControl(const ProductRecord& record) override { Select(record); }
+  bool StopControlGranted() const override {
+    return (State.ControlFlags & kPowerControlGranted) != 0;
+  }
+  void StopSwitchOff() override { SwitchOutput(false); }
 
   // ---- The reply handler of kind 2 ----
   void RfReply(const RfCommandSlot& command) override;
@@ -91,6 +120,8 @@ class PowerSupplyControl final : public ReplyHandler {
   std::optional<RadioLink>& radio_;
   ControllerPanel& panel_;
   ProductInfo& info_;
+  std::uint8_t* saveBusy_ = nullptr;
+  bool saveStatusAsked_ = false;
 };
 
 }  // namespace zk

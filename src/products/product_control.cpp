@@ -419,6 +419,8 @@ void ProductControl::ProductControlStep() {
   if (timers_[kProductTimer].Expired()) {
     timers_[kProductTimer].Restart();
     IdleReleaseTick();
+    if (stopAllStep_ == STOPALL_POWER_OFF)
+      stopWaitMs_ = static_cast<std::uint16_t>(stopWaitMs_ + 100);
   }
   if (stopAllStep_ != STOPALL_IDLE) StopAllStep();
 }
@@ -502,7 +504,7 @@ void ProductControl::StopAll(StopAllType type, std::uint8_t* busy) {
   stopAllRemote_ = false;
   stopAllBusy_ = busy;
   StopAllStart();
-  stopAllStep_ = type == kStopZeroSpeed ? STOPALL_LOCOMOTIVES : STOPALL_CONTROLLERS;
+  stopAllStep_ = type == kStopZeroSpeed ? STOPALL_LOCOMOTIVES : STOPALL_NEXT_POWER_SUPPLY;
 }
 
 void ProductControl::RemoteStopAll(StopAllType type) {
@@ -523,6 +525,7 @@ void ProductControl::StopAllStart() {
   stopNext_ = 0;
   stopRecordNext_ = 0;
   stopRecordCount_ = products_.ProductListCount();
+  stopPowerSupplyNext_ = 0;
   for (LocomotiveSlot& slot : LocomotiveSlots) {
     if (slot.PingRegistered != 0) slot.Speed = 0;
   }
@@ -549,6 +552,9 @@ void ProductControl::RemotePowerOff() {
 
 // One pass of the stop; each step that finishes hands on to the next at once.
 void ProductControl::StopAllStep() {
+  if (stopAllStep_ == STOPALL_NEXT_POWER_SUPPLY || stopAllStep_ == STOPALL_POWER_OFF) {
+    StopPowerSuppliesStep();
+  }
   if (stopAllStep_ == STOPALL_LOCOMOTIVES && StopLocomotivesStep()) {
     stopAllStep_ = stopAllRemote_ ? STOPALL_DONE : STOPALL_CONTROLLERS;
   }
@@ -581,6 +587,35 @@ bool ProductControl::StopLocomotivesStep() {
   if (knobTarget_ != nullptr) *knobTarget_ = 0;
   knobValue_ = 0;
   return true;
+}
+
+// One power supply at a time: taken, then switched off once it granted
+// control; one that does not answer within a second is passed over.
+void ProductControl::StopPowerSuppliesStep() {
+  constexpr std::uint16_t kPowerSupplyWaitMs = 1000;
+  if (radio_ &&
+      MAXIMUM_NUMBER_OF_RF_COMMANDS - radio_->Engine.NumberOfActiveCommands() <= kQueueRoomKept) {
+    return;
+  }
+  if (stopAllStep_ == STOPALL_POWER_OFF) {
+    if (powerSupplies_ != nullptr && powerSupplies_->StopControlGranted()) {
+      powerSupplies_->StopSwitchOff();
+      stopAllStep_ = STOPALL_NEXT_POWER_SUPPLY;
+    } else if (stopWaitMs_ > kPowerSupplyWaitMs) {
+      stopAllStep_ = STOPALL_NEXT_POWER_SUPPLY;
+    }
+    return;
+  }
+  ProductRecord record;
+  if (powerSupplies_ == nullptr ||
+      !products_.ProductListFindNthOfKind(PRODUCT_POWER_SUPPLY, stopPowerSupplyNext_, record)) {
+    stopAllStep_ = STOPALL_CONTROLLERS;
+    return;
+  }
+  ++stopPowerSupplyNext_;
+  stopWaitMs_ = 0;
+  powerSupplies_->StopTakeControl(record);
+  stopAllStep_ = STOPALL_POWER_OFF;
 }
 
 bool ProductControl::StopControllersStep() {

@@ -95,6 +95,19 @@ class DccStationLink {
   virtual std::uint8_t DccStationRoute() const = 0;
 };
 
+// The power supplies a power-off stop all switches off, one after another:
+// each becomes the power supply under control, and once it has granted
+// control its output is switched off.
+class PowerSupplySwitch {
+ public:
+  virtual void StopTakeControl(const ProductRecord& record) = 0;
+  virtual bool StopControlGranted() const = 0;
+  virtual void StopSwitchOff() = 0;
+
+ protected:
+  ~PowerSupplySwitch() = default;
+};
+
 // An operation a page runs on the selected locomotive under OperationBusy
 // (a save), which must end before "Control taken away!" takes the user off
 // the page whose poll would have ended it.
@@ -112,6 +125,8 @@ enum StopAllType : std::uint8_t { kStopZeroSpeed = 0, kStopPowerOff = 1 };
 enum StopAllStepValue : std::uint8_t {
   STOPALL_IDLE = 0,
   STOPALL_CONTROLLERS = 1,
+  STOPALL_NEXT_POWER_SUPPLY = 2,
+  STOPALL_POWER_OFF = 3,
   STOPALL_LOCOMOTIVES = 4,
   STOPALL_DONE = 5,
 };
@@ -174,7 +189,9 @@ class ProductControl final : public ReplyHandler {
   // Stop all from this controller. Zero speed: every locomotive kept in
   // contact gets speed 0 and is sent a stop, two per pass while the radio
   // queue has room. Power off: the locomotives' speeds become 0 here only,
-  // since the power supplies cut the track. Either way the stop is then
+  // since the power supplies cut the track: each power supply in the list is
+  // taken and switched off, one waited for at most a second. Either way the
+  // stop is then
   // passed on to every hand controller in the product list, and `busy`,
   // when given, is cleared once the stop has reached everyone.
   void StopAll(StopAllType type, std::uint8_t* busy = nullptr);
@@ -270,6 +287,8 @@ class ProductControl final : public ReplyHandler {
   // ---- DCC locomotives ----
   // The station that DCC locomotives are driven through; null: none.
   void AttachDccStation(DccStationLink* station) { dccStation_ = station; }
+  // What switches the power supplies off in a power-off stop all.
+  void AttachPowerSupplies(PowerSupplySwitch* supplies) { powerSupplies_ = supplies; }
   // The station's answers to the DCC locomotive commands, which its reply
   // handler passes on: read link (any reply) and take control.
   void DccLinkReply(std::span<const std::uint8_t> data);
@@ -342,6 +361,7 @@ class ProductControl final : public ReplyHandler {
   void StopAllStep();
   bool StopLocomotivesStep();
   bool StopControllersStep();
+  void StopPowerSuppliesStep();
   void RemotePowerOff();
 
   void ControlSequenceStep();
@@ -424,6 +444,9 @@ class ProductControl final : public ReplyHandler {
   int stopRecordNext_ = 0;
   int stopRecordCount_ = 0;
   std::uint8_t* stopAllBusy_ = nullptr;
+  int stopPowerSupplyNext_ = 0;
+  std::uint16_t stopWaitMs_ = 0;
+  PowerSupplySwitch* powerSupplies_ = nullptr;
 
   DccStationLink* dccStation_ = nullptr;
   // Where the store status is asked, kept for its removal after the slot is gone.

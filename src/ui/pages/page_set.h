@@ -4,9 +4,13 @@
 #include "ui/page_context.h"
 #include "ui/pages/devices/page_charging.h"
 #include "ui/pages/devices/page_control_dcc_cs.h"
+#include "ui/pages/devices/page_control_power_supply.h"
 #include "ui/pages/devices/page_control_turnout.h"
 #include "ui/pages/devices/page_dcc.h"
 #include "ui/pages/devices/page_dcc_cs_information.h"
+#include "ui/pages/devices/page_power_supply_information.h"
+#include "ui/pages/devices/page_power_supply_setup.h"
+#include "ui/pages/devices/page_power_supply_setup_ke.h"
 #include "ui/pages/devices/page_turnout_information.h"
 #include "ui/pages/devices/page_turnout_setup.h"
 #include "ui/pages/devices/page_turnout_setup_advanced.h"
@@ -82,6 +86,10 @@ class PageSet {
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
   PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
+  PageControlPowerSupply ControlPowerSupply{context_};
+  PagePowerSupplySetup PowerSupplySetup{context_};
+  PagePowerSupplySetupKE PowerSupplySetupKE{context_};
+  PagePowerSupplyInformation PowerSupplyInformation{context_};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageDcc Dcc{context_, Progress};
