@@ -1,4 +1,5 @@
-// Full draws of the turnout pages and the charging page: the page's load,
+// Full draws of the turnout pages, the charging page and the radio side's
+// program update, reset password and test pages: the page's load,
 // its draw and the first poll, which draws every value it shows. Each field
 // holds its longest text. CPU time on this machine.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "devices/device_records.h"
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
+#include "products/product_selection.h"
 #include "virtual/virtual_world.h"
 
 namespace zk {
@@ -123,11 +125,32 @@ void BM_FullDrawOfTurnoutSetupAdvancedPage(benchmark::State& state) {
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
 }
+// The module is the product to program: its picture (reduced) and name.
+void BM_FullDrawOfProgramUpdatePage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& {
+    c.Selection.ChooseProduct(kSelectProduct, kPageProgramUpdate);
+    c.Selection.ChosenAddress = kModule;
+    return c.AllPages.ProgramUpdate;
+  });
+}
+void BM_FullDrawOfResetPasswordPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ResetPassword; });
+}
+void BM_FullDrawOfRfTestPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.RfTest; });
+}
+void BM_FullDrawOfProgramAndTestPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ProgramAndTest; });
+}
 BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupAdvancedPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProgramUpdatePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfResetPasswordPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfRfTestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProgramAndTestPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zk

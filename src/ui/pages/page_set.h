@@ -29,6 +29,10 @@
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
 #include "ui/pages/products/page_view_linked_locomotives.h"
+#include "ui/pages/radio/page_program_and_test.h"
+#include "ui/pages/radio/page_program_update.h"
+#include "ui/pages/radio/page_reset_password.h"
+#include "ui/pages/radio/page_rf_test.h"
 #include "ui/pages/radio/page_software_update.h"
 
 namespace zk {
@@ -73,6 +77,10 @@ class PageSet {
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageSoftwareUpdate SoftwareUpdate{context_};
+  PageProgramUpdate ProgramUpdate{context_};
+  PageResetPassword ResetPassword{context_};
+  PageRfTest RfTest{context_};
+  PageProgramAndTest ProgramAndTest{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
