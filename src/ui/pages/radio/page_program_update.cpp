@@ -173,7 +173,7 @@ void PageProgramUpdate::Advance() {
       if (!stepDone || t.TransferRunning()) return;
       takeDone();
       DrawProgress(kThird);
-      t.TransferStartSendFile(product_, programFile_);
+      StartSend();
       step_ = Step::Sending;
       return;
     case Step::Sending:
@@ -307,13 +307,22 @@ void PageProgramUpdate::LookedUp() {
   t.TransferFlags &= static_cast<std::uint16_t>(~TRANSFER_STEP_DONE);
   if (t.RemoteFileId < 0) {
     DrawProgress(kThird);
-    t.TransferStartSendFile(product_, programFile_);
+    StartSend();
     step_ = Step::Sending;
     return;
   }
   t.TransferFlags |= TRANSFER_NO_LIST_AFTER_DELETE;
+  t.TransferEnterFileMode();
   t.TransferStartDeleteFile();
   step_ = Step::Deleting;
+}
+
+// Each step of the engine runs in the radio operation mode, which the
+// previous one's end has left.
+void PageProgramUpdate::StartSend() {
+  TransferEngine& t = c_.Transfers;
+  t.TransferEnterFileMode();
+  t.TransferStartSendFile(product_, programFile_);
 }
 
 // Every failure ends the update idle, with its text, on the way to the

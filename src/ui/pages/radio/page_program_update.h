@@ -50,6 +50,7 @@ class PageProgramUpdate final : public ControllerPage {
   void CompareRecord();
   void TakeControl();
   void LookedUp();
+  void StartSend();
   void Fail(const char* text);
   void Finished();
 
