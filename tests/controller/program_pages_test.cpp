@@ -240,6 +240,18 @@ TEST_F(ProgramPagesTest, AForgottenPasswordIsResetAfterTheResetButton) {
   EXPECT_EQ(Page(), kPageTools);
 
   ASSERT_TRUE(layout_->World().FindProduct(kRioGrande)->PressReset());
+  // A confirmation the products do not share: the product stays silent.
+  TransferEngine& t = c_->Transfers;
+  t.PasswordResetConfirmation = TransferEngine::kDefaultPasswordResetConfirmation ^ 0x0101;
+  TapOn("KE PageTools", kToolsReset);
+  TapOn(kReset, kFindButton);
+  ASSERT_TRUE(RunUntil([&] { return ButtonShown(kReset, kResetButton); }));
+  TapOn(kReset, kResetButton);
+  ASSERT_TRUE(RunUntil([&] { return Showing("Fail - No Response!"); }));
+  Exit();
+  EXPECT_TRUE(Product(kRioGrande)["resetWindow"]);
+
+  t.PasswordResetConfirmation = TransferEngine::kDefaultPasswordResetConfirmation;
   TapOn("KE PageTools", kToolsReset);
   TapOn(kReset, kFindButton);
   ASSERT_TRUE(RunUntil([&] { return ButtonShown(kReset, kResetButton); }));
@@ -254,7 +266,6 @@ TEST_F(ProgramPagesTest, AForgottenPasswordIsResetAfterTheResetButton) {
   EXPECT_EQ(Page(), kPageTools);
   EXPECT_FALSE(Product(kRioGrande)["resetWindow"]);
   // Its control is given without a password now.
-  TransferEngine& t = c_->Transfers;
   ASSERT_EQ(t.TransferEnterFileMode(), 1);
   ASSERT_EQ(t.TransferStartTakeControlForUpdate(kRioGrande, "", "PR2384"), 1);
   ASSERT_TRUE(RunUntil([&] { return !t.TransferRunning(); }));

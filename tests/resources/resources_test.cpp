@@ -174,6 +174,10 @@ const PageNeeds kPages[] = {
     {"KE PageKeyboardAlphaNumeric", 10, 2, 0, {0, 1, 2, 4, 5, 6, 7}},
     {"KE PageSliderAdjust", 6, 4, 0, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12}},
     {"KE PageHelp", 5, 2, 0, {}},
+    {"KE PageProgramUpdate", 6, 9, 1, {0, 1}},
+    {"KE PageResetPassword", 6, 5, 0, {0, 1}},
+    {"KE PageRfTest", 1, 9, 0, {}},
+    {"KE PageProgramAndTest", 1, 3, 0, {}},
 };
 
 TEST_F(DataFolderTest, EveryPageFindsEveryRecordAndImageItLoads) {
@@ -281,7 +285,8 @@ TEST_F(DataFolderTest, HelpFileHoldsTheTopicsOfTheHelpButtonsAndItsLinksResolve)
     names.insert(text(2 + 36 * i));
     starts.push_back(GetU32(data, 2 + 36 * i + 32));
   }
-  for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
+  for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric",
+                            "PageProgramUpdate", "PageResetPassword"}) {
     EXPECT_TRUE(names.contains(topic)) << topic;
   }
   for (std::uint32_t t : starts) {
