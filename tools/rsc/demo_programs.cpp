@@ -23,6 +23,7 @@ std::uint64_t Seed(const std::string& text) {
 std::vector<DemoProgram> ReadDemoPrograms(const std::filesystem::path& root,
                                           const std::filesystem::path& programs) {
   std::vector<DemoProgram> out;
+  if (!std::filesystem::exists(root / programs)) return out;
   for (const Statement& s : ReadSource(root, programs)) {
     if (s.Word(0) != "program" || !s.Has("version") || !s.Has("size")) {
       s.Fail("expected 'program NAME version=V size=BYTES'");

@@ -15,7 +15,7 @@ struct DemoProgram {
 
 // The program files that `programs` (a source under `root`) lists, each a
 // header and a body of filler made from its name and version, the same on
-// every build.
+// every build. None when the source is not there.
 std::vector<DemoProgram> ReadDemoPrograms(const std::filesystem::path& root,
                                           const std::filesystem::path& programs);
 
