@@ -1,8 +1,9 @@
 // Full draws of the device pages (turnouts, power supplies, charging, DCC
-// command station) and the file pages: the page's load, its draw and the
-// first poll, which draws every value it shows. Each field holds its longest
-// text (the file pages: the module's name and picture; their file lists come
-// only from a product's answers). CPU time on this machine.
+// command station) and of the radio side's file, program update, reset
+// password and test pages: the page's load, its draw and the first poll,
+// which draws every value it shows. Each field holds its longest text (the
+// file pages: the module's name and picture; their file lists come only from
+// a product's answers). CPU time on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "devices/device_records.h"
 #include "platform/disk_files_linux.h"
 #include "platform/program_folder.h"
+#include "products/product_selection.h"
 #include "virtual/virtual_world.h"
 
 namespace zk {
@@ -197,6 +199,23 @@ void BM_FullDrawOfControlDccCsPage(benchmark::State& state) {
 void BM_FullDrawOfDccCsInformationPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.DccCsInformation; });
 }
+// The module is the product to program: its picture (reduced) and name.
+void BM_FullDrawOfProgramUpdatePage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& {
+    c.Selection.ChooseProduct(kSelectProduct, kPageProgramUpdate);
+    c.Selection.ChosenAddress = kModule;
+    return c.AllPages.ProgramUpdate;
+  });
+}
+void BM_FullDrawOfResetPasswordPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ResetPassword; });
+}
+void BM_FullDrawOfRfTestPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.RfTest; });
+}
+void BM_FullDrawOfProgramAndTestPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.ProgramAndTest; });
+}
 BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
@@ -212,6 +231,10 @@ BENCHMARK(BM_FullDrawOfFileManagerPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfDccPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfControlDccCsPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfDccCsInformationPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProgramUpdatePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfResetPasswordPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfRfTestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProgramAndTestPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zk

@@ -100,6 +100,11 @@ TEST_F(TransferWorldTest, AnUploadedProgramIsRunAndTheLocomotiveComesBackWithIts
   const std::vector<std::uint8_t> program =
       WithHeader(row->Standard, "Program", "2.07", std::vector<std::uint8_t>(3000, 0x5A));
   c_->Fs.FsServiceUntilIdle();
+  // It takes the place of the data folder's demo program of the model.
+  if (const int demo = c_->Fs.FsFindFile(row->Standard); demo >= 0) {
+    ASSERT_EQ(c_->Fs.FsDeleteFile(demo), kFsOk);
+    c_->Fs.FsServiceUntilIdle();
+  }
   ASSERT_EQ(StoreFile(c_->Fs, program), kFsOk);
   const int local = c_->Fs.FsFindFile(row->Standard);
   // The program page: control, upload with read-back, then the programmer.

@@ -199,6 +199,10 @@ const PageNeeds kPages[] = {
     {"KE PageCopyFile", 10, 8, 1, {0, 1, 2, 3, 4}},
     {"KE PageDeleteFile", 10, 7, 1, {0, 1, 2, 3, 4}},
     {"KE PageFileManager", 1, 0, 0, {}},
+    {"KE PageProgramUpdate", 6, 9, 1, {0, 1}},
+    {"KE PageResetPassword", 6, 5, 0, {0, 1}},
+    {"KE PageRfTest", 1, 9, 0, {}},
+    {"KE PageProgramAndTest", 1, 3, 0, {}},
 };
 
 TEST_F(DataFolderTest, EveryPageFindsEveryRecordAndImageItLoads) {
@@ -306,7 +310,8 @@ TEST_F(DataFolderTest, HelpFileHoldsTheTopicsOfTheHelpButtonsAndItsLinksResolve)
     names.insert(text(2 + 36 * i));
     starts.push_back(GetU32(data, 2 + 36 * i + 32));
   }
-  for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric"}) {
+  for (const char* topic : {"PageMain", "PageTools", "PageSetup", "PageKeyboardAlphaNumeric",
+                            "PageProgramUpdate", "PageResetPassword"}) {
     EXPECT_TRUE(names.contains(topic)) << topic;
   }
   for (std::uint32_t t : starts) {

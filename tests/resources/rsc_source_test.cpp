@@ -76,6 +76,22 @@ TEST_F(RscSourceTest, ValidSourcesBuildTheirFiles) {
   }
 }
 
+// A demo program is a file named by its part number, of type "Program", with
+// its version and as many bytes of body as asked for.
+TEST_F(RscSourceTest, DemoProgramsBecomeProgramFilesOfTheirSize) {
+  ASSERT_EQ(Run({{"demo-programs.txt", "program \"PR1234\" version=1.10 size=300  # a module\n"}}),
+            0)
+      << errors;
+  std::ifstream in(temp.path() / "out" / "PR1234.rsc", std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), {}};
+  const std::string header{
+      "\x02PR1234\0\0Program\0"
+      "1.10\0\0\x03",
+      24};
+  ASSERT_EQ(file.substr(0, header.size()), header);
+  EXPECT_EQ(file.size(), header.size() + 300);
+}
+
 // The help file holds the topics of every help source, in file-name order.
 TEST_F(RscSourceTest, HelpTopicsFollowTheOrderOfTheirFileNames) {
   ASSERT_EQ(Run({{"help/15-zulu.txt", "topic Z \"Zulu\"\n"}}), 0) << errors;
@@ -126,6 +142,8 @@ TEST_F(RscSourceTest, FaultsAreRefusedWithTheirPlace) {
        "help/20-beta.txt:1: the help version is already set at help/10-alpha.txt:1"},
       {"help.txt", "topic C \"Gamma\"\n", "help.txt: help topics live in help/"},
       {"style.txt", "colour page ffffff\n", "style.txt:1"},
+      {"demo-programs.txt", "program \"PR1\" version=1.10\n", "demo-programs.txt:1: expected"},
+      {"demo-programs.txt", "program \"PR1\" version=1.10 size=0\n", "demo-programs.txt:1: size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);

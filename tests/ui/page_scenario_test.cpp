@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "controller/controller_fixture.h"
@@ -167,28 +168,24 @@ TEST_F(ScenarioTest, KeyboardLeftByHomeKeepsTheNameAndThePassword) {
   }
 }
 
-// Buttons whose pages the controller does not have yet leave their page on
-// the screen and working.
-TEST_F(ScenarioTest, ButtonsOfMissingPagesLeaveThePageWorking) {
-  struct Case {
-    PageId page;
-    const char* layout;
-    int button;
-  };
-  const Case cases[] = {
-      {kPageTools, kTools, 5},
-  };
+// A request for a page the controller does not have leaves the page on the
+// screen and working.
+TEST_F(ScenarioTest, RequestsForMissingPagesLeaveThePageWorking) {
+  // The power supply's own setup screen has no page in this controller.
+  constexpr auto kMissing = static_cast<PageId>(19);
   ToMainPage();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.layout << " button " << c.button);
-    c_->Pages.RequestedPage = c.page;
+  ASSERT_EQ(c_->Pages.Find(kMissing), nullptr);
+  for (const auto& [page, layout, help] :
+       {std::tuple{kPageMain, kMain, 9}, std::tuple{kPageTools, kTools, 2}}) {
+    SCOPED_TRACE(layout);
+    c_->Pages.RequestedPage = page;
     RunMs(250);
-    ASSERT_EQ(Page(), c.page);
-    TapButton(c.layout, c.button);
-    EXPECT_EQ(Page(), c.page);
+    ASSERT_EQ(Page(), page);
+    c_->Pages.RequestedPage = kMissing;
+    RunMs(250);
+    EXPECT_EQ(Page(), page);
     // The page still answers: its help button opens its topic.
-    const int help = c.page == kPageMain ? 9 : c.page == kPageTools ? 2 : 5;
-    TapButton(c.layout, help);
+    TapButton(layout, help);
     EXPECT_EQ(Page(), kPageHelp);
     c_->GoHome();
     RunMs(250);

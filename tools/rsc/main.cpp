@@ -12,12 +12,14 @@
 
 #include "art.h"
 #include "demo_files.h"
+#include "demo_programs.h"
 #include "files.h"
 #include "help.h"
 #include "install/install_places.h"
 #include "layout.h"
 #include "platform/png_writer.h"
 #include "preview.h"
+#include "storage/resource_import.h"
 #include "windows_files.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +88,22 @@ void WriteWindowsFiles(const Style& style, const Options& o) {
                       "Travorin ZK Simulator"));
 }
 
+// The import lists the data folder's "*.rsc" files and the four pictures in
+// one list: with too many files the pictures are left out.
+void CheckResourceCount(const fs::path& out) {
+  constexpr std::size_t kPictureListLimit = zk::ResourceImport::kPictureListLimit;
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    if (entry.path().extension() == ".rsc") ++count;
+  }
+  if (count >= kPictureListLimit) {
+    throw SourceError(std::to_string(count) +
+                      " resource files: the import takes the pictures only "
+                      "while there are fewer than " +
+                      std::to_string(kPictureListLimit));
+  }
+}
+
 void Build(const Options& o) {
   const Style style = Style::Load(o.source, "style.txt");
   std::vector<Layout> layouts;
@@ -109,12 +127,16 @@ void Build(const Options& o) {
     pictures.emplace_back(s.Word(1), MakeImage(s, "picture", w, h, style));
   }
 
+  const std::vector<DemoProgram> programs = ReadDemoPrograms(o.source, "demo-programs.txt");
+
   fs::create_directories(o.out);
   for (const Layout& l : layouts) WriteFile(o.out / (l.name + ".rsc"), LayoutFile(l));
   WriteFile(o.out / "KE Help.rsc", HelpFile(help));
+  for (const DemoProgram& p : programs) WriteFile(o.out / (p.name + ".rsc"), p.file);
   for (const auto& [name, picture] : pictures)
     WriteFile(o.out / (name + ".img"), PictureFile(name, picture));
   for (const auto& [name, bytes] : DemoFiles(o.source)) WriteFile(o.out / (name + ".rsc"), bytes);
+  CheckResourceCount(o.out);
   WriteFile(o.out / "ZK-2 with blank screen area.bmp", Bmp(DrawHandheld(style)));
   WriteFile(o.out / "DI-1 Installed.bmp", Bmp(DrawRadioInterface(style, true)));
   WriteFile(o.out / "DI-1 Not Installed.bmp", Bmp(DrawRadioInterface(style, false)));

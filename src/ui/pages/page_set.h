@@ -42,6 +42,10 @@
 #include "ui/pages/radio/page_copy_file.h"
 #include "ui/pages/radio/page_delete_file.h"
 #include "ui/pages/radio/page_file_manager.h"
+#include "ui/pages/radio/page_program_and_test.h"
+#include "ui/pages/radio/page_program_update.h"
+#include "ui/pages/radio/page_reset_password.h"
+#include "ui/pages/radio/page_rf_test.h"
 #include "ui/pages/radio/page_software_update.h"
 
 namespace zk {
@@ -99,6 +103,10 @@ class PageSet {
   PageCopyFile CopyFile{context_, SelectText};
   PageDeleteFile DeleteFile{context_};
   PageFileManager FileManager{context_};
+  PageProgramUpdate ProgramUpdate{context_};
+  PageResetPassword ResetPassword{context_};
+  PageRfTest RfTest{context_};
+  PageProgramAndTest ProgramAndTest{context_};
 
   zk::Dialogs Dialogs{context_.Pages, Information, KeyboardAlpha, KeyboardNumeric, Slider};
 };
