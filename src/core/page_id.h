@@ -19,6 +19,7 @@ enum PageId : std::uint32_t {
   kPageInformation = 13,
   kPageKeyboardNumeric = 14,
   kPageKeyboardAlphaNumeric = 15,
+  kPageLocomotiveButtonSetup = 16,
   kPageStart = 17,
   kPageResetPassword = 18,
   kPageRemoveProductSelect = 20,
@@ -28,8 +29,11 @@ enum PageId : std::uint32_t {
   kPageViewLinkedLocomotives = 24,
   kPageSelectText = 25,
   kPageSliderAdjust = 26,
+  kPageLocomotiveSetupAdvanced2 = 27,
+  kPageLocoSetupAdvancedSound = 28,
   kPageStopAll = 30,
   kPageTools = 31,
+  kPageSelectButton = 32,
   kPageSoftwareUpdate1 = 33,
   kPageProgramUpdate = 34,
   kPageCopyFile = 35,
@@ -48,6 +52,7 @@ enum PageId : std::uint32_t {
   kPageControlDccCs = 53,
   kPageKnobSelectList = 55,
   kPageLocoSetupQvm = 56,
+  kPageRealButtonSetup = 57,
 };
 
 }  // namespace zk

@@ -29,6 +29,8 @@ inline constexpr std::uint16_t kSlotBusy = 0x0002;
 inline constexpr std::uint16_t kSlotBadPassword = 0x0004;
 inline constexpr std::uint16_t kSlotBadLink = 0x0008;
 inline constexpr std::uint16_t kSlotButtonArrived = 0x0010;
+inline constexpr std::uint16_t kSlotFileListArrived = 0x0020;
+inline constexpr std::uint16_t kSlotFileNameArrived = 0x0040;
 inline constexpr std::uint16_t kSlotConfigurationSet = 0x0080;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
@@ -231,6 +233,14 @@ class ProductControl final : public ReplyHandler {
   bool ReadButtonDefinition(int n);
   // The selected locomotive's option byte (LocomotiveConfiguration.Options).
   void ReadLocomotiveOptions();
+  // Definition n goes to the selected locomotive under a new button setup
+  // version, and the next save stores the table.
+  void SendButtonDefinition(int n);
+  // The list of the selected locomotive's files of a kind (GET_DATA item 0
+  // sounds, 1 light effects, 2 pictures) into LocomotiveDataReply, then
+  // kSlotFileListArrived; a file's name the same way, then kSlotFileNameArrived.
+  void ReadLocomotiveFiles(std::uint8_t item);
+  void ReadFileName(std::uint8_t fileNumber);
 
   // ---- The selected locomotive's own settings ----
   // Its identification (page 2) into ProductInfo.
@@ -274,6 +284,10 @@ class ProductControl final : public ReplyHandler {
   // buttons included.
   zk::LocomotiveConfiguration LocomotiveConfiguration;
   zk::ButtonDefinitions ButtonDefinitions{};
+  // A definition was sent since the table was last stored in the file.
+  bool ButtonSetupChanged = false;
+  // The last file list ([n][ids][attributes]) or file name a locomotive returned.
+  std::array<std::uint8_t, 32> LocomotiveDataReply{};
   // The selected locomotive's identification, as its information page shows it.
   zk::ProductInfo ProductInfo;
   // How far the locomotive got with storing: 0 done, above 2 writing, above 4 checking.
@@ -362,7 +376,8 @@ class ProductControl final : public ReplyHandler {
   // `addresses`: the bad-link list, `width` bytes per address.
   void TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason, std::uint8_t count,
                           std::span<const std::uint8_t> addresses, std::size_t width);
-  void GetDataReply(const ReplyData& data);
+  void GetDataReply(LocomotiveSlot& slot, const ReplyData& data);
+  void FileNameReply(LocomotiveSlot& slot, const ReplyData& data);
   void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
   void SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
                               const ReplyData& data, bool ack);

@@ -60,6 +60,7 @@ enum LocomotiveConfigurationItem : std::uint8_t {
   kLocoConfigButtonSetup = 11,
   kLocoConfigButton = 12,
   kLocoConfigOptions = 14,
+  kLocoConfigDccWord = 17,
   kLocoConfigSpeedTable = 18,
   kLocoConfigAccessoryScreen = 100,
 };

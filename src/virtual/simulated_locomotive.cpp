@@ -1,6 +1,7 @@
 #include "virtual/simulated_locomotive.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -8,6 +9,7 @@
 #include "products/product_catalogue.h"
 #include "radio/locomotive_replies.h"
 #include "radio/rf_commands.h"
+#include "virtual/product_maintenance.h"
 
 namespace zk {
 
@@ -56,26 +58,31 @@ const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSetDataItems
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems{{
-    {4, 1, &SimulatedLocomotive::GetLink},
+const std::array<SimulatedLocomotive::Row, 3> SimulatedLocomotive::kGetDataItems{{
+    {kLocoGetSoundFiles, 1, &SimulatedLocomotive::GetSoundFiles},
+    {kLocoGetLightFiles, 1, &SimulatedLocomotive::GetLightFiles},
+    {kLocoGetLink, 1, &SimulatedLocomotive::GetLink},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kGetConfigurationItems{{
     {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
     {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
     {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
     {kLocoConfigMasterVolume, 1, &SimulatedLocomotive::GetMasterVolume},
     {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
     {kLocoConfigOptions, 1, &SimulatedLocomotive::GetOptions},
+    {kLocoConfigDccWord, 1, &SimulatedLocomotive::GetDccWord},
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kSetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetConfigurationItems{{
     {kLocoConfigName, 3, &SimulatedLocomotive::SetName},
     {kLocoConfigPicture, 3, &SimulatedLocomotive::SetPicture},
     {kLocoConfigPassword, 3, &SimulatedLocomotive::SetPassword},
     {kLocoConfigMasterVolume, 3, &SimulatedLocomotive::SetMasterVolume},
+    {kLocoConfigButtonSetup, 4, &SimulatedLocomotive::SetButtonSetup},
+    {kLocoConfigButton, 3 + ButtonDefinition::kBytes, &SimulatedLocomotive::SetButton},
 }};
 
 std::string SimulatedLocomotive::RefusedSetting(const ProductDescription& spec) {
@@ -87,8 +94,9 @@ SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescripti
       spec_(spec),
       sound_(ModelHasSound(spec.model)),
       gSeries_(ModelIsGSeries(spec.model)),
+      buttons_(DefaultButtonDefinitions()),
       masterVolume_(sound_ ? kDefaultVolume : 0),
-      saved_{spec.name, spec.password, spec.picture, masterVolume_} {
+      saved_{spec.name, spec.password, spec.picture, masterVolume_, 0, buttons_} {
   for (const Row& row : kCommands) {
     Handle(row.code, row.minimumData,
            [this, answer = row.answer](const ProductCommand& command, ProductReply& reply) {
@@ -148,6 +156,8 @@ void SimulatedLocomotive::Restart() {
   spec_.password = saved_.password;
   spec_.picture = saved_.picture;
   masterVolume_ = saved_.masterVolume;
+  buttonSetupVersion_ = saved_.buttonSetupVersion;
+  buttons_ = saved_.buttons;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -254,7 +264,8 @@ void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, Produ
     reply.Nak(kNakNotProperState);
     return;
   }
-  saved_ = Stored{spec_.name, spec_.password, spec_.picture, masterVolume_};
+  saved_ = Stored{spec_.name,    spec_.password,      spec_.picture,
+                  masterVolume_, buttonSetupVersion_, buttons_};
   storeRunning_ = true;
   storeStarted_ = Now();
   reply.Ack();
@@ -324,9 +335,7 @@ void SimulatedLocomotive::SetUserLoad(const ProductCommand& command, ProductRepl
   reply.Ack();
 }
 
-// ACK [4][linked][count][count x address u32], lead first.
-// [12][n] -> [12][n][definition]; the module keeps the buttons every
-// locomotive leaves the factory with.
+// [12][n] -> [12][n][definition].
 void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply& reply) {
   const std::uint8_t n = command.data[1];
   if (n >= kButtonDefinitions) {
@@ -334,7 +343,66 @@ void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply&
     return;
   }
   std::array<std::uint8_t, 2 + ButtonDefinition::kBytes> answer{kLocoConfigButton, n};
-  WriteButtonDefinitionBytes(DefaultButtonDefinitions()[n], std::span(answer).subspan<2>());
+  WriteButtonDefinitionBytes(buttons_[n], std::span(answer).subspan<2>());
+  reply.Ack(answer);
+}
+
+// [h][11][version u16]
+void SimulatedLocomotive::SetButtonSetup(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  buttonSetupVersion_ = GetU16(command.data, 2);
+  reply.Ack();
+}
+
+// [h][12][n][definition]
+void SimulatedLocomotive::SetButton(const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t n = command.data[2];
+  if (n >= kButtonDefinitions) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  if (!Controlled(command, reply)) return;
+  buttons_[n] = ReadButtonDefinitionBytes(command.data.subspan(3, ButtonDefinition::kBytes));
+  reply.Ack();
+}
+
+// [0][n][n ids]
+void SimulatedLocomotive::GetSoundFiles(const ProductCommand&, ProductReply& reply) {
+  std::array<std::uint8_t, 32> list{kLocoGetSoundFiles};
+  std::size_t n = 0;
+  const std::span<const StoredFile> files = Maintenance()->Files().Files();
+  for (std::size_t id = 0; id < files.size() && 2 + n < list.size(); ++id) {
+    if (files[id].type == "Sound") list[2 + n++] = static_cast<std::uint8_t>(id);
+  }
+  list[1] = static_cast<std::uint8_t>(n);
+  reply.Ack(std::span(list).first(2 + n));
+}
+
+// [1][n][n ids][n attributes]. A light effect's attribute is its file's
+// version number: effects from version 2 on drive a second output.
+void SimulatedLocomotive::GetLightFiles(const ProductCommand&, ProductReply& reply) {
+  constexpr std::size_t kMaxEffects = 15;
+  std::array<std::uint8_t, kMaxEffects> ids{};
+  std::array<std::uint8_t, kMaxEffects> attributes{};
+  std::size_t n = 0;
+  const std::span<const StoredFile> files = Maintenance()->Files().Files();
+  for (std::size_t id = 0; id < files.size() && n < kMaxEffects; ++id) {
+    if (files[id].type != "Light Effect") continue;
+    ids[n] = static_cast<std::uint8_t>(id);
+    attributes[n++] =
+        static_cast<std::uint8_t>(std::clamp(std::atoi(files[id].version.c_str()), 0, 255));
+  }
+  std::array<std::uint8_t, 2 + 2 * kMaxEffects> list{kLocoGetLightFiles,
+                                                     static_cast<std::uint8_t>(n)};
+  std::copy_n(ids.begin(), n, list.begin() + 2);
+  std::copy_n(attributes.begin(), n, list.begin() + 2 + static_cast<std::ptrdiff_t>(n));
+  reply.Ack(std::span(list).first(2 + 2 * n));
+}
+
+// [17] -> [17][DCC word u16]: no DCC address until one is given.
+void SimulatedLocomotive::GetDccWord(const ProductCommand&, ProductReply& reply) {
+  std::array<std::uint8_t, 3> answer{kLocoConfigDccWord};
+  PutU16(answer, 1, dccWord_);
   reply.Ack(answer);
 }
 
@@ -400,6 +468,7 @@ void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply)
   reply.Ack(answer);
 }
 
+// ACK [4][linked][count][count x address u32], lead first.
 void SimulatedLocomotive::GetLink(const ProductCommand&, ProductReply& reply) {
   std::array<std::uint8_t, 3 + 4 * kMaxLink> answer{};
   answer[0] = 4;
@@ -485,6 +554,19 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   state["userLoad"] = userLoad_;
   state["masterVolume"] = masterVolume_;
   state["picture"] = spec_.picture;
+  state["buttonSetupVersion"] = buttonSetupVersion_;
+  nlohmann::json buttons = nlohmann::json::array();
+  for (const ButtonDefinition& b : buttons_) {
+    buttons.push_back(
+        {{"type", b.ButtonType},
+         {"momentary", b.Momentary},
+         {"name", b.ButtonName.data()},
+         {"icon", b.ButtonIcon},
+         {"flags", b.ButtonFlags},
+         {"effect", b.ButtonEffect.data()},
+         {"parameters", {b.ButtonParameter1, b.ButtonParameter2, b.ButtonParameter3}}});
+  }
+  state["buttons"] = buttons;
   const std::uint32_t controller = Controller();
   state["controller"] =
       controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "radio/locomotive_replies.h"
 #include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
@@ -55,6 +56,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t Functions() const { return functions_; }
   std::uint8_t UserLoad() const { return userLoad_; }
   std::uint8_t MasterVolume() const { return masterVolume_; }
+  const ButtonDefinitions& Buttons() const { return buttons_; }
+  std::uint16_t ButtonSetupVersion() const { return buttonSetupVersion_; }
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -94,9 +97,9 @@ class SimulatedLocomotive : public SimulatedProduct {
   };
   static const std::array<Row, 9> kCommands;
   static const std::array<Row, 5> kSetDataItems;
-  static const std::array<Row, 1> kGetDataItems;
-  static const std::array<Row, 6> kGetConfigurationItems;
-  static const std::array<Row, 4> kSetConfigurationItems;
+  static const std::array<Row, 3> kGetDataItems;
+  static const std::array<Row, 7> kGetConfigurationItems;
+  static const std::array<Row, 6> kSetConfigurationItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
   void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
@@ -121,6 +124,11 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetUserLoad(const ProductCommand& command, ProductReply& reply);
   void GetLink(const ProductCommand& command, ProductReply& reply);
   void GetButton(const ProductCommand& command, ProductReply& reply);
+  void SetButtonSetup(const ProductCommand& command, ProductReply& reply);
+  void SetButton(const ProductCommand& command, ProductReply& reply);
+  void GetSoundFiles(const ProductCommand& command, ProductReply& reply);
+  void GetLightFiles(const ProductCommand& command, ProductReply& reply);
+  void GetDccWord(const ProductCommand& command, ProductReply& reply);
   void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);
   void GetPicture(const ProductCommand& command, ProductReply& reply);
@@ -159,13 +167,17 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t functions_ = 0;
   std::uint8_t userLoad_ = 0;
   std::uint16_t buttonSetupVersion_ = 0;
+  ButtonDefinitions buttons_;
   std::uint8_t masterVolume_ = 0;
+  std::uint16_t dccWord_ = 0;
   // What the last store kept, brought back by a restart.
   struct Stored {
     std::string name;
     std::string password;
     std::string picture;
     std::uint8_t masterVolume = 0;
+    std::uint16_t buttonSetupVersion = 0;
+    ButtonDefinitions buttons;
   } saved_;
   bool storeRunning_ = false;
   std::uint64_t storeStarted_ = 0;

@@ -20,11 +20,14 @@
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_locomotive_button_setup.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
+#include "ui/pages/products/page_real_button_setup.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
 #include "ui/pages/products/page_search_for_new_products.h"
+#include "ui/pages/products/page_select_button.h"
 #include "ui/pages/products/page_select_product.h"
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
@@ -66,6 +69,9 @@ class PageSet {
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
   PageLocomotiveSetup LocomotiveSetup{context_};
+  PageSelectButton SelectButton{context_};
+  PageLocomotiveButtonSetup LocomotiveButtonSetup{context_, SelectText, SelectButton};
+  PageRealButtonSetup RealButtonSetup{context_};
   PageTurnoutInformation TurnoutInformation{context_};
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
