@@ -291,6 +291,25 @@ void BM_FullDrawOfLocomotiveSetupPage(benchmark::State& state) {
                            [](Controller& c) -> Page& { return c.AllPages.LocomotiveSetup; });
 }
 BENCHMARK(BM_FullDrawOfLocomotiveSetupPage)->Unit(benchmark::kMicrosecond);
+// The button setup page on its first button, a light effect with its
+// outputs, brightness and effect name; the button picture page's first
+// screen of twenty pictures; the real button page.
+void BM_FullDrawOfButtonSetupPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state, [](Controller& c) -> Page& {
+    c.Control.ButtonDefinitions = DefaultButtonDefinitions();
+    return c.AllPages.LocomotiveButtonSetup;
+  });
+}
+BENCHMARK(BM_FullDrawOfButtonSetupPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfSelectButtonPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state, [](Controller& c) -> Page& { return c.AllPages.SelectButton; });
+}
+BENCHMARK(BM_FullDrawOfSelectButtonPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfRealButtonSetupPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state,
+                           [](Controller& c) -> Page& { return c.AllPages.RealButtonSetup; });
+}
+BENCHMARK(BM_FullDrawOfRealButtonSetupPage)->Unit(benchmark::kMicrosecond);
 
 // The sound, DCC and QVM pages of a QVM model showing all they can: the
 // three-way chuff setting, the largest address word, the inputs on button 9

@@ -368,4 +368,11 @@ TransferJobResult Controller::TransferJobs::RemoveProductStep(std::uint32_t addr
   return JobResult(c_.Products.ProductListRemoveStep(address));
 }
 
+TransferJobResult Controller::TransferJobs::StoreUserButtonsStep() {
+  const LocomotiveSlot* selected = c_.Control.SelectedLocomotive;
+  if (selected == nullptr) return TransferJobResult::Done;
+  return userButtons_.StoreStep(selected->SlotAddress, c_.Control.ButtonSetupVersion,
+                                c_.Control.ButtonDefinitions);
+}
+
 }  // namespace zk

@@ -214,15 +214,15 @@ class Controller final : private ControllerPanel {
     TransferJobResult AppendProductStep(
         std::span<const std::uint8_t, kTransferRecordBytes> record) override;
     TransferJobResult RemoveProductStep(std::uint32_t address) override;
-    // The locomotive button records are not kept in a file of their own yet,
-    // so there is no record to add, replace or remove.
-    TransferJobResult RemoveUserButtonsStep(std::uint32_t) override {
-      return TransferJobResult::Done;
+    TransferJobResult RemoveUserButtonsStep(std::uint32_t address) override {
+      return userButtons_.RemoveStep(address);
     }
-    TransferJobResult StoreUserButtonsStep() override { return TransferJobResult::Done; }
+    // The selected locomotive's buttons.
+    TransferJobResult StoreUserButtonsStep() override;
 
    private:
     Controller& c_;
+    UserButtonsWriter userButtons_{c_.Fs};
   };
 
   // What other controllers ask of the products this one drives.

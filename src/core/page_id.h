@@ -33,10 +33,12 @@ enum PageId : std::uint32_t {
   kPageViewLinkedLocomotives = 24,
   kPageSelectText = 25,
   kPageSliderAdjust = 26,
+  kPageLocomotiveSetupAdvanced2 = 27,
   kPageLocoSetupAdvancedSound = 28,
   kPagePowerSupplyInformation = 29,
   kPageStopAll = 30,
   kPageTools = 31,
+  kPageSelectButton = 32,
   kPageSoftwareUpdate1 = 33,
   kPageProgramUpdate = 34,
   kPageCopyFile = 35,
@@ -57,6 +59,7 @@ enum PageId : std::uint32_t {
   kPageDccCsInformation = 54,
   kPageKnobSelectList = 55,
   kPageLocoSetupQvm = 56,
+  kPageRealButtonSetup = 57,
 };
 
 }  // namespace zk

@@ -60,15 +60,6 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
     case COMMAND_GET_DATA:
       if (ack) GetDataReply(slot, data);
       break;
-    case COMMAND_FILE_IO_GET_FILE_NAME:
-      if (ack) {
-        LocomotiveDataReply = {};
-        for (std::size_t i = 0; i + 1 < LocomotiveDataReply.size() && data[i] != 0; ++i) {
-          LocomotiveDataReply[i] = static_cast<char>(data[i]);
-        }
-        slot.SlotStatus |= kSlotFileNameArrived;
-      }
-      break;
     case COMMAND_GET_CONFIGURATION:
       if (ack) GetConfigurationReply(slot, data);
       break;
@@ -77,6 +68,9 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
       break;
     case COMMAND_SAVE_CONFIGURATION:
       SaveConfigurationReply(slot, command, data, ack);
+      break;
+    case COMMAND_FILE_IO_GET_FILE_NAME:
+      if (ack) FileNameReply(slot, data);
       break;
     case COMMAND_GET_PRODUCT_INFORMATION:
       if (ack && IsSelected(slot)) ReadProductInfo(data.From(0).first(data.size()), ProductInfo);
@@ -248,9 +242,21 @@ void ProductControl::SaveConfigurationReply(LocomotiveSlot& slot, const RfComman
   if (ack && data.size() >= 2 && data[0] == 1) StoreStatus = data[1];
 }
 
+// File lists that do not fit the 32 bytes kept are ignored: [0][n][n ids]
+// for sounds, [item][n][n ids][n attributes] for light effects and pictures.
 void ProductControl::GetDataReply(LocomotiveSlot& slot, const ReplyData& data) {
-  if (data[0] <= kLocoGetPictureFiles) return FileListReply(slot, data);
-  if (data[0] != kLocoGetLink) return;
+  const std::uint8_t item = data[0];
+  if (item == kLocoGetSoundFiles || item == kLocoGetLightFiles || item == kLocoGetPictureFiles) {
+    const std::size_t n = data[1];
+    const std::size_t kept = 1 + (item == kLocoGetSoundFiles ? n : 2 * n);
+    if (kept >= LocomotiveDataReply.size()) return;
+    LocomotiveDataReply.fill(0);
+    const std::span<const std::uint8_t> list = data.From(1).first(kept);
+    std::copy(list.begin(), list.end(), LocomotiveDataReply.begin());
+    slot.SlotStatus |= kSlotFileListArrived;
+    return;
+  }
+  if (item != kLocoGetLink) return;
   const std::uint8_t count = data[2];
   if (count > kMaxLinkMembers) return;
   ReportedLink.linked = data[1];
@@ -259,15 +265,13 @@ void ProductControl::GetDataReply(LocomotiveSlot& slot, const ReplyData& data) {
   LocomotiveEvents |= kEventLinkReport;
 }
 
-// [item][n][n ids], light effects and pictures followed by a byte more per
-// file: a list too long for the reply record is not kept.
-void ProductControl::FileListReply(LocomotiveSlot& slot, const ReplyData& data) {
-  const std::size_t n = data[1];
-  const std::size_t kept = data[0] == kLocoGetSoundFiles ? n + 1 : 2 * n + 1;
-  if (kept >= LocomotiveDataReply.size()) return;
-  LocomotiveDataReply = {};
-  for (std::size_t i = 0; i <= n; ++i) LocomotiveDataReply[i] = static_cast<char>(data[1 + i]);
-  slot.SlotStatus |= kSlotFileListArrived;
+// The name, NUL-terminated, at most 31 characters.
+void ProductControl::FileNameReply(LocomotiveSlot& slot, const ReplyData& data) {
+  LocomotiveDataReply.fill(0);
+  const std::size_t length = std::min(data.size(), LocomotiveDataReply.size() - 1);
+  const std::span<const std::uint8_t> name = data.From(0).first(length);
+  std::copy(name.begin(), name.end(), LocomotiveDataReply.begin());
+  slot.SlotStatus |= kSlotFileNameArrived;
 }
 
 void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {

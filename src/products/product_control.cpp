@@ -278,6 +278,22 @@ void ProductControl::ReadLocomotiveOptions() {
         true, kLocoConfigOptions);
 }
 
+void ProductControl::SendButtonDefinition(int n) {
+  if (SelectedLocomotive == nullptr || n < 0 || n >= static_cast<int>(kButtonDefinitions)) return;
+  LocomotiveSlot& slot = *SelectedLocomotive;
+  ++ButtonSetupVersion;
+  RfCommandData version = ItemWrite(slot.ControlHandle, kLocoConfigButtonSetup);
+  version.U16(ButtonSetupVersion);
+  Queue(slot, COMMAND_SET_CONFIGURATION, version.Bytes(), true, true, kLocoConfigButtonSetup);
+  ButtonSetupChanged = true;
+  RfCommandData definition = ItemWrite(slot.ControlHandle, kLocoConfigButton);
+  definition.U8(static_cast<std::uint8_t>(n));
+  std::array<std::uint8_t, ButtonDefinition::kBytes> bytes{};
+  WriteButtonDefinitionBytes(ButtonDefinitions[static_cast<std::size_t>(n)], bytes);
+  for (std::uint8_t b : bytes) definition.U8(b);
+  Queue(slot, COMMAND_SET_CONFIGURATION, definition.Bytes(), false, false, 0);
+}
+
 void ProductControl::RequestProductInformation() {
   if (SelectedLocomotive == nullptr) return;
   const std::array<std::uint8_t, 1> page{2};

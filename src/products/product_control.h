@@ -261,10 +261,13 @@ class ProductControl final : public ReplyHandler {
   bool ReadButtonDefinition(int n);
   // The selected locomotive's option byte (LocomotiveConfiguration.Options).
   void ReadLocomotiveOptions();
+  // Definition n goes to the selected locomotive under a new button setup
+  // version, and the next save stores the table.
+  void SendButtonDefinition(int n);
 
   // ---- A locomotive's files ----
-  // Its sound (item 0), light-effect (1) or picture (2) files: the ids
-  // arrive in LocomotiveDataReply as [n][ids] with kSlotFileListArrived.
+  // Its sound (item 0), light-effect (1) or picture (2) files: the list
+  // arrives in LocomotiveDataReply with kSlotFileListArrived.
   void RequestFileList(LocomotiveSlot& slot, std::uint8_t item);
   // The name of file `id`, into LocomotiveDataReply with kSlotFileNameArrived.
   void RequestFileName(LocomotiveSlot& slot, std::uint8_t id);
@@ -303,8 +306,6 @@ class ProductControl final : public ReplyHandler {
   void RfClearPingRegistrations() override;
 
   // ---- Records ----
-  // The last file list or file name a locomotive returned.
-  std::array<char, 32> LocomotiveDataReply{};
   std::array<LocomotiveSlot, kLocomotiveSlotCount> LocomotiveSlots{};
   // The slot whose control page is open.
   LocomotiveSlot* SelectedLocomotive = nullptr;
@@ -318,6 +319,10 @@ class ProductControl final : public ReplyHandler {
   // buttons included.
   zk::LocomotiveConfiguration LocomotiveConfiguration;
   zk::ButtonDefinitions ButtonDefinitions{};
+  // A definition was sent since the table was last stored in the file.
+  bool ButtonSetupChanged = false;
+  // The last file list ([n][ids][attributes]) or file name a locomotive returned.
+  std::array<std::uint8_t, 32> LocomotiveDataReply{};
   // The selected locomotive's identification, as its information page shows it.
   zk::ProductInfo ProductInfo;
   // How far the locomotive got with storing: 0 done, above 2 writing, above 4 checking.
@@ -408,7 +413,7 @@ class ProductControl final : public ReplyHandler {
   void TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reason, std::uint8_t count,
                           std::span<const std::uint8_t> addresses, std::size_t width);
   void GetDataReply(LocomotiveSlot& slot, const ReplyData& data);
-  void FileListReply(LocomotiveSlot& slot, const ReplyData& data);
+  void FileNameReply(LocomotiveSlot& slot, const ReplyData& data);
   void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
   void SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
                               const ReplyData& data, bool ack);

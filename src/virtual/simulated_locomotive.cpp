@@ -1,6 +1,7 @@
 #include "virtual/simulated_locomotive.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -66,7 +67,7 @@ const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kGetDataItems
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kGetConfigurationItems{{
     {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
     {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
     {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
@@ -76,11 +77,13 @@ const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigura
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kSetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetConfigurationItems{{
     {kLocoConfigName, 3, &SimulatedLocomotive::SetName},
     {kLocoConfigPicture, 3, &SimulatedLocomotive::SetPicture},
     {kLocoConfigPassword, 3, &SimulatedLocomotive::SetPassword},
     {kLocoConfigMasterVolume, 3, &SimulatedLocomotive::SetMasterVolume},
+    {kLocoConfigButtonSetup, 4, &SimulatedLocomotive::SetButtonSetup},
+    {kLocoConfigButton, 3 + ButtonDefinition::kBytes, &SimulatedLocomotive::SetButton},
 }};
 
 // [item]; item 14 has its row above.
@@ -110,8 +113,9 @@ SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescripti
       spec_(spec),
       sound_(ModelHasSound(spec.model)),
       gSeries_(ModelIsGSeries(spec.model)),
+      buttons_(DefaultButtonDefinitions()),
       masterVolume_(sound_ ? kDefaultVolume : 0),
-      saved_{spec.name, spec.password, spec.picture, masterVolume_} {
+      saved_{spec.name, spec.password, spec.picture, masterVolume_, 0, buttons_} {
   // Sound models leave the factory with the chuff rate and the compressor on.
   if (sound_) settings_.options = kChuffRateOptions | kAutoCompressor;
   savedSettings_ = settings_;
@@ -175,6 +179,8 @@ void SimulatedLocomotive::Restart() {
   spec_.picture = saved_.picture;
   masterVolume_ = saved_.masterVolume;
   settings_ = savedSettings_;
+  buttonSetupVersion_ = saved_.buttonSetupVersion;
+  buttons_ = saved_.buttons;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -284,7 +290,8 @@ void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, Produ
     reply.Nak(kNakNotProperState);
     return;
   }
-  saved_ = Stored{spec_.name, spec_.password, spec_.picture, masterVolume_};
+  saved_ = Stored{spec_.name,    spec_.password,      spec_.picture,
+                  masterVolume_, buttonSetupVersion_, buttons_};
   savedSettings_ = settings_;
   storeRunning_ = true;
   storeStarted_ = Now();
@@ -355,9 +362,7 @@ void SimulatedLocomotive::SetUserLoad(const ProductCommand& command, ProductRepl
   reply.Ack();
 }
 
-// ACK [4][linked][count][count x address u32], lead first.
-// [12][n] -> [12][n][definition]; the module keeps the buttons every
-// locomotive leaves the factory with.
+// [12][n] -> [12][n][definition].
 void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply& reply) {
   const std::uint8_t n = command.data[1];
   if (n >= kButtonDefinitions) {
@@ -365,9 +370,29 @@ void SimulatedLocomotive::GetButton(const ProductCommand& command, ProductReply&
     return;
   }
   std::array<std::uint8_t, 2 + ButtonDefinition::kBytes> answer{kLocoConfigButton, n};
-  WriteButtonDefinitionBytes(DefaultButtonDefinitions()[n], std::span(answer).subspan<2>());
+  WriteButtonDefinitionBytes(buttons_[n], std::span(answer).subspan<2>());
   reply.Ack(answer);
 }
+
+// [h][11][version u16]
+void SimulatedLocomotive::SetButtonSetup(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  buttonSetupVersion_ = GetU16(command.data, 2);
+  reply.Ack();
+}
+
+// [h][12][n][definition]
+void SimulatedLocomotive::SetButton(const ProductCommand& command, ProductReply& reply) {
+  const std::uint8_t n = command.data[2];
+  if (n >= kButtonDefinitions) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  if (!Controlled(command, reply)) return;
+  buttons_[n] = ReadButtonDefinitionBytes(command.data.subspan(3, ButtonDefinition::kBytes));
+  reply.Ack();
+}
+
 
 void SimulatedLocomotive::AnswerText(std::uint8_t item, const std::string& text,
                                      std::size_t maxChars, ProductReply& reply) const {
@@ -431,6 +456,7 @@ void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply)
   reply.Ack(answer);
 }
 
+// ACK [4][linked][count][count x address u32], lead first.
 void SimulatedLocomotive::GetLink(const ProductCommand&, ProductReply& reply) {
   std::array<std::uint8_t, 3 + 4 * kMaxLink> answer{};
   answer[0] = 4;
@@ -506,9 +532,8 @@ void SimulatedLocomotive::DescribeSoundDccQvm(nlohmann::json& state) const {
   state["qvmInputs"] = settings_.qvmInputs;
 }
 
-// [item][n][n ids]; light effects and pictures add a byte per file (0: an
-// effect with no option, a picture with nothing more to say). As many files
-// as the controller keeps from one reply.
+// [item][n][n ids]; light effects and pictures add a byte per file (a
+// picture's is 0). As many files as the controller keeps from one reply.
 void SimulatedLocomotive::GetFileList(const ProductCommand& command, ProductReply& reply) {
   static constexpr std::array<const char*, 3> kTypes = {"Sound", "Light Effect", "Picture"};
   const std::uint8_t item = command.data[0];
@@ -519,9 +544,19 @@ void SimulatedLocomotive::GetFileList(const ProductCommand& command, ProductRepl
   const std::span<const StoredFile> files =
       Maintenance() != nullptr ? Maintenance()->Files().Files() : std::span<const StoredFile>();
   for (std::size_t id = 0; id < files.size() && n < most; ++id) {
-    if (files[id].type == kTypes[item]) answer[2 + n++] = static_cast<std::uint8_t>(id);
+    if (files[id].type != kTypes[item]) continue;
+    answer[2 + n] = static_cast<std::uint8_t>(id);
+    // A light effect's byte is its file's version: effects from version 2
+    // on drive a second output. Gathered after the ids, moved behind them below.
+    if (item == kLocoGetLightFiles) {
+      answer[2 + most + n] =
+          static_cast<std::uint8_t>(std::clamp(std::atoi(files[id].version.c_str()), 0, 255));
+    }
+    ++n;
   }
   answer[1] = static_cast<std::uint8_t>(n);
+  std::copy_n(answer.begin() + 2 + static_cast<std::ptrdiff_t>(most), n,
+              answer.begin() + 2 + static_cast<std::ptrdiff_t>(n));
   reply.Ack(std::span(answer).first(2 + (extraByte ? 2 * n : n)));
 }
 
@@ -601,6 +636,19 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   state["userLoad"] = userLoad_;
   state["masterVolume"] = masterVolume_;
   state["picture"] = spec_.picture;
+  state["buttonSetupVersion"] = buttonSetupVersion_;
+  nlohmann::json buttons = nlohmann::json::array();
+  for (const ButtonDefinition& b : buttons_) {
+    buttons.push_back(
+        {{"type", b.ButtonType},
+         {"momentary", b.Momentary},
+         {"name", b.ButtonName.data()},
+         {"icon", b.ButtonIcon},
+         {"flags", b.ButtonFlags},
+         {"effect", b.ButtonEffect.data()},
+         {"parameters", {b.ButtonParameter1, b.ButtonParameter2, b.ButtonParameter3}}});
+  }
+  state["buttons"] = buttons;
   const std::uint32_t controller = Controller();
   state["controller"] =
       controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);

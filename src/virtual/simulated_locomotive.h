@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "radio/locomotive_replies.h"
 #include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
@@ -66,6 +67,8 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::array<std::uint8_t, 4> qvmInputs{0, 5, 1, 5};  // button, seconds; button, seconds
   };
   const SoundDccQvm& SoundDccQvmSettings() const { return settings_; }
+  const ButtonDefinitions& Buttons() const { return buttons_; }
+  std::uint16_t ButtonSetupVersion() const { return buttonSetupVersion_; }
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -107,7 +110,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   static const std::array<Row, 5> kSetDataItems;
   static const std::array<Row, 4> kGetDataItems;
   static const std::array<Row, 6> kGetConfigurationItems;
-  static const std::array<Row, 4> kSetConfigurationItems;
+  static const std::array<Row, 6> kSetConfigurationItems;
   static const std::array<Row, 5> kSoundDccQvmGetItems;
   static const std::array<Row, 5> kSoundDccQvmSetItems;
 
@@ -140,6 +143,8 @@ class SimulatedLocomotive : public SimulatedProduct {
   // Items 0, 1 and 2: the ids of its sound, light-effect or picture files.
   void GetFileList(const ProductCommand& command, ProductReply& reply);
   void GetButton(const ProductCommand& command, ProductReply& reply);
+  void SetButtonSetup(const ProductCommand& command, ProductReply& reply);
+  void SetButton(const ProductCommand& command, ProductReply& reply);
   void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);
   void GetPicture(const ProductCommand& command, ProductReply& reply);
@@ -178,6 +183,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t functions_ = 0;
   std::uint8_t userLoad_ = 0;
   std::uint16_t buttonSetupVersion_ = 0;
+  ButtonDefinitions buttons_;
   std::uint8_t masterVolume_ = 0;
   // What the last store kept, brought back by a restart.
   struct Stored {
@@ -185,6 +191,8 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::string password;
     std::string picture;
     std::uint8_t masterVolume = 0;
+    std::uint16_t buttonSetupVersion = 0;
+    ButtonDefinitions buttons;
   } saved_;
   SoundDccQvm settings_;
   SoundDccQvm savedSettings_;

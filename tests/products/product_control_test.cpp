@@ -362,6 +362,58 @@ TEST_F(ProductControlTest, LinkReportsUpToNineMembersAreKept) {
   EXPECT_EQ(control.ReportedLink.count, 3);
 }
 
+// File lists are kept as [n][ids] (sounds) or [n][ids][attributes] while
+// they fit the 32 bytes kept; a file name the same way, each with its mark.
+TEST_F(ProductControlTest, FileListsThatFitAndFileNamesAreKept) {
+  LocomotiveSlot& loco = Add(0x101);
+  struct Case {
+    Bytes reply;
+    bool kept;
+    Bytes start;
+  };
+  Bytes thirtyOne{0, 31};
+  thirtyOne.resize(2 + 31, 7);
+  Bytes sixteen{1, 16};
+  sixteen.resize(2 + 32, 7);
+  for (const Case& c :
+       {Case{{0, 2, 4, 9}, true, {2, 4, 9, 0}}, Case{{1, 2, 4, 9, 1, 2}, true, {2, 4, 9, 1, 2, 0}},
+        Case{{2, 1, 3, 0}, true, {1, 3, 0, 0}}, Case{thirtyOne, false, {}},
+        Case{sixteen, false, {}}}) {
+    loco.SlotStatus = 0;
+    control.LocomotiveDataReply.fill(0xEE);
+    Reply(loco, COMMAND_GET_DATA, true, c.reply);
+    EXPECT_EQ((loco.SlotStatus & kSlotFileListArrived) != 0, c.kept) << int(c.reply[0]);
+    if (c.kept) {
+      EXPECT_TRUE(std::equal(c.start.begin(), c.start.end(), control.LocomotiveDataReply.begin()));
+    }
+  }
+  Bytes name(40, 'x');
+  Reply(loco, COMMAND_FILE_IO_GET_FILE_NAME, true, name);
+  EXPECT_NE(loco.SlotStatus & kSlotFileNameArrived, 0);
+  EXPECT_EQ(control.LocomotiveDataReply[30], 'x');
+  EXPECT_EQ(control.LocomotiveDataReply[31], 0) << "31 characters and the terminator";
+}
+
+// A definition goes out after the new version, which replaces an older one
+// still queued; the table is marked for the next save.
+TEST_F(ProductControlTest, ADefinitionIsSentUnderANewVersion) {
+  LocomotiveSlot& loco = Add(0x101);
+  Select(loco);
+  loco.ControlHandle = 5;
+  control.ButtonSetupVersion = 0x01FF;
+  control.ButtonDefinitions[3].ButtonType = 2;
+  control.SendButtonDefinition(3);
+  control.SendButtonDefinition(3);
+  EXPECT_TRUE(control.ButtonSetupChanged);
+  EXPECT_EQ(control.ButtonSetupVersion, 0x0201);
+  std::vector<Bytes> sent;
+  for (const RfCommandSlot& q : Queued()) sent.push_back(DataOf(q));
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], (Bytes{5, 11, 0x01, 0x02}));
+  EXPECT_EQ(sent[1].size(), 3 + ButtonDefinition::kBytes);
+  EXPECT_EQ((Bytes{sent[1][0], sent[1][1], sent[1][2], sent[1][3]}), (Bytes{5, 12, 3, 2}));
+}
+
 // "Not the controlling device" counts only from the locomotive the knob
 // drives: the selected one, or the lead of its link.
 TEST_F(ProductControlTest, ControlTakenAwayOnlyByTheDrivenLocomotive) {

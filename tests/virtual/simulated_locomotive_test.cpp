@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "products/button_definitions.h"
 #include "radio/rf_commands.h"
 #include "virtual/air_peer.h"
 
@@ -284,6 +285,50 @@ TEST(SimulatedLocomotive, SoundDccAndQvmSettingsAreEchoedAndKeptByAStore) {
   for (const auto& [item, v] : items) EXPECT_TRUE(read(item, v.value)) << int{item};
 }
 
+// Buttons written under a new version are read back and kept by a store;
+// the sound and light-effect lists name the module's files of each type.
+TEST(SimulatedLocomotive, KeepsItsButtonsAndListsItsEffects) {
+  VirtualAir air;
+  ProductDescription spec = Spec(kLoco, "VD-3S");
+  spec.files = {
+      {"Chuff", "Sound", "1", {}}, {"Mars", "Light Effect", "2", {}}, {"Bell", "Sound", "1", {}}};
+  SimulatedLocomotive loco(air, spec);
+  AirPeer controller(air, kController, kLoco);
+  const std::uint8_t h = controller.TakeControl("").at(6);
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 0}), Ack(COMMAND_GET_DATA, {0, 2, 0, 2}));
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 1}), Ack(COMMAND_GET_DATA, {1, 1, 1, 2}))
+      << "the effect's attribute is its version";
+
+  ButtonDefinition whistle;
+  whistle.ButtonType = 2;
+  CopyText(whistle.ButtonName, "Whistle");
+  CopyText(whistle.ButtonEffect, "Chuff");
+  Bytes set{COMMAND_SET_CONFIGURATION, h, 12, 5};
+  set.resize(4 + ButtonDefinition::kBytes);
+  WriteButtonDefinitionBytes(whistle, std::span(set).subspan(4).first<ButtonDefinition::kBytes>());
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 11, 9, 0}),
+            Ack(COMMAND_SET_CONFIGURATION));
+  EXPECT_EQ(controller.Send(set), Ack(COMMAND_SET_CONFIGURATION));
+  Bytes expected{12, 5};
+  expected.insert(expected.end(), set.begin() + 4, set.end());
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 12, 5}),
+            Ack(COMMAND_GET_CONFIGURATION, expected));
+  EXPECT_EQ(loco.ButtonSetupVersion(), 9);
+
+  // Lost by a restart without a store, kept with one.
+  loco.Restart();
+  EXPECT_EQ(loco.Buttons()[5].ButtonType, DefaultButtonDefinitions()[5].ButtonType);
+  EXPECT_EQ(loco.ButtonSetupVersion(), 0);
+  const std::uint8_t again = controller.TakeControl("").at(6);
+  set[1] = again;
+  controller.Send({COMMAND_SET_CONFIGURATION, again, 11, 9, 0});
+  controller.Send(set);
+  controller.Send({COMMAND_SAVE_CONFIGURATION, again, 0});
+  loco.Restart();
+  EXPECT_STREQ(loco.Buttons()[5].ButtonName.data(), "Whistle");
+  EXPECT_EQ(loco.ButtonSetupVersion(), 9);
+}
+
 // Commands and items no part of the controller asks of a locomotive yet
 // stay unanswered, as do malformed ones.
 TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
@@ -295,7 +340,7 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
                                                  {COMMAND_SET_DATA, h, 4},
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},
-                                                 {COMMAND_GET_DATA, 3},
+                                                 {COMMAND_GET_DATA, 99},
                                                  {COMMAND_SET_DATA, h}}) {
     SCOPED_TRACE(static_cast<int>(command[0]));
     EXPECT_TRUE(controller.Send(command).empty());
@@ -314,7 +359,7 @@ TEST(SimulatedLocomotive, ListsItsFilesOfEachType) {
   SimulatedLocomotive loco(air, spec);
   AirPeer controller(air, kController, kLoco);
   EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 0}), Ack(COMMAND_GET_DATA, {0, 2, 0, 2}));
-  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 1}), Ack(COMMAND_GET_DATA, {1, 1, 1, 0}));
+  EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 1}), Ack(COMMAND_GET_DATA, {1, 1, 1, 1}));
   EXPECT_EQ(controller.Send({COMMAND_GET_DATA, 2}), Ack(COMMAND_GET_DATA, {2, 1, 3, 0}));
 }
 

@@ -30,11 +30,14 @@
 #include "ui/pages/products/page_loco_setup_advanced_sound.h"
 #include "ui/pages/products/page_loco_setup_dcc.h"
 #include "ui/pages/products/page_loco_setup_qvm.h"
+#include "ui/pages/products/page_locomotive_button_setup.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
+#include "ui/pages/products/page_real_button_setup.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
 #include "ui/pages/products/page_search_for_new_products.h"
+#include "ui/pages/products/page_select_button.h"
 #include "ui/pages/products/page_select_product.h"
 #include "ui/pages/products/page_select_repeaters.h"
 #include "ui/pages/products/page_stop_all.h"
@@ -86,6 +89,9 @@ class PageSet {
   PageLocoSetupAdvancedSound LocoSetupAdvancedSound{context_};
   PageLocoSetupDcc LocoSetupDcc{context_};
   PageLocoSetupQvm LocoSetupQvm{context_};
+  PageSelectButton SelectButton{context_};
+  PageLocomotiveButtonSetup LocomotiveButtonSetup{context_, SelectText, SelectButton};
+  PageRealButtonSetup RealButtonSetup{context_};
   PageTurnoutInformation TurnoutInformation{context_};
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};

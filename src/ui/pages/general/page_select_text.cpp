@@ -32,6 +32,14 @@ void PageSelectText::UseFiles(const int* indices, std::size_t count) {
   filePage_ = 0;
 }
 
+void PageSelectText::UseRows() {
+  fileMode_ = false;
+  for (auto& r : rows_) r.fill('\0');
+  rowCount_ = 0;
+  rowMore_ = true;
+  rowEarlier_ = true;
+}
+
 void PageSelectText::PageLoad() {
   UseLayout("KE PageSelectText");
   LoadButtons(b_);
@@ -51,7 +59,8 @@ void PageSelectText::PageLoad() {
 }
 
 bool PageSelectText::More() const {
-  return !fileMode_ || fileCount_ >= static_cast<std::size_t>(filePage_ + 1) * kRows;
+  if (!fileMode_) return rowMore_;
+  return fileCount_ >= static_cast<std::size_t>(filePage_ + 1) * kRows;
 }
 
 void PageSelectText::FillFilePage() {
@@ -72,11 +81,9 @@ void PageSelectText::PageDraw() {
   ClearScreen();
   for (const Widget& b : b_) c_.Ui.DrawWidget(b);
   DrawFittedLabel(title_, titleText_.data());
-  if (fileMode_) {
-    FillFilePage();
-    if (!More()) c_.Ui.FillWidget(b_[kNext], 0xFFFF);
-    if (!Earlier()) c_.Ui.FillWidget(b_[kPrevious], 0xFFFF);
-  }
+  if (fileMode_) FillFilePage();
+  if (!More()) c_.Ui.FillWidget(b_[kNext], 0xFFFF);
+  if (!Earlier()) c_.Ui.FillWidget(b_[kPrevious], 0xFFFF);
   for (int i = 0; i < kRows; ++i) {
     const auto r = static_cast<std::size_t>(i);
     DrawFittedLabel(rowFields_[r], rows_[r].data());

@@ -43,7 +43,13 @@ class PageSelectText final : public ControllerPage {
   void SetReturnPage(PageId page) { returnPage_ = page; }
   // File mode: the names of these files, six to a page, from the first page.
   void UseFiles(const int* indices, std::size_t count);
-  void UseRows() { fileMode_ = false; }
+  // Row mode: no rows yet, both arrows offered until SetRowArrows says otherwise.
+  void UseRows();
+  // Whether the caller has a next or an earlier screen of rows to give.
+  void SetRowArrows(bool more, bool earlier) {
+    rowMore_ = more;
+    rowEarlier_ = earlier;
+  }
 
   std::uint8_t SelectTextResult = kSelectTextNone;
   int ChosenRow = 0;
@@ -51,7 +57,7 @@ class PageSelectText final : public ControllerPage {
  private:
   void FillFilePage();
   bool More() const;
-  bool Earlier() const { return fileMode_ ? filePage_ > 0 : true; }
+  bool Earlier() const { return fileMode_ ? filePage_ > 0 : rowEarlier_; }
   void Finish(std::uint8_t result);
 
   std::array<Widget, 4> b_{};
@@ -62,6 +68,8 @@ class PageSelectText final : public ControllerPage {
   std::array<char, kRowChars + 1> titleText_{};
   PageId returnPage_ = kPageMain;
   bool fileMode_ = false;
+  bool rowMore_ = true;
+  bool rowEarlier_ = true;
   std::array<int, kMaxFiles> files_{};
   std::size_t fileCount_ = 0;
   std::array<int, kRows> rowFiles_{};

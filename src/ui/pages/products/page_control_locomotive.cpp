@@ -204,6 +204,8 @@ void PageControlLocomotive::ReadButtonsStep() {
   if (!ReadingButtons()) return;
   if (!c_.Control.ReadButtonDefinition(readPosition_)) return;
   if (++readPosition_ < kNotReading) return;
+  // The next save on the setup page keeps what was read in the file.
+  c_.Control.ButtonSetupChanged = true;
   c_.Dialogs.Message(
       "Button setup changed. Go to Adjustments (Round button on the left) and press Save.",
       kPageControlLocomotive);

@@ -9,9 +9,11 @@
 #include "core/soft_timers.h"
 #include "products/product_catalogue.h"
 #include "products/product_list.h"
+#include "radio/transfer_engine.h"
 #include "storage/file_system.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/pages/products/page_locomotive_button_setup.h"
 
 namespace zk {
 
@@ -24,6 +26,7 @@ enum : std::size_t {
   kName = 5,
   kPassword = 6,
   kSlot = 7,
+  kButtons = 8,
   kBusy = 9,
   kAdvanced = 10,
   kMore = 11,
@@ -116,7 +119,6 @@ void PageLocomotiveSetup::PageDraw() {
   for (std::size_t i = 0; i <= kSlot; ++i) ui.DrawWidget(b_[i]);
   ui.DrawLabel(f_[kTitle], "Locomotive Setup");
   ui.DrawLabel(f_[kPicturePrompt], settingPending_ ? "Please Wait..." : "Touch To Select");
-  ui.DrawWidget(b_[8]);
   if (busy_.Held()) {
     ClearNavigation();
   } else {
@@ -149,10 +151,11 @@ void PageLocomotiveSetup::DrawNavigation() {
   if (ReturnPage != kPageControlLocomotive) return;
   c_.Ui.DrawWidget(b_[kAdvanced]);
   c_.Ui.DrawWidget(b_[kMore]);
+  c_.Ui.DrawWidget(b_[kButtons]);
 }
 
 void PageLocomotiveSetup::ClearNavigation() {
-  for (std::size_t i : {kBack, kAdvanced, kMore}) c_.Ui.FillWidget(b_[i], kWhite);
+  for (std::size_t i : {kBack, kAdvanced, kMore, kButtons}) c_.Ui.FillWidget(b_[i], kWhite);
 }
 
 // ---- Poll -----------------------------------------------------------------
@@ -256,15 +259,36 @@ void PageLocomotiveSetup::SaveStepPoll(LocomotiveSlot& selected) {
       return;
     }
     case SAVE_PRODUCT_LIST:
-      if (!c_.Products.ProductListBusy()) saveStep_ = SAVE_DONE;
+      if (c_.Products.ProductListBusy()) return;
+      // Buttons changed since the last save are stored in the file too.
+      if (c_.Control.ButtonSetupChanged && !c_.Transfers.TransferRunning()) {
+        c_.Control.ButtonSetupChanged = false;
+        storingButtons_ = c_.Transfers.TransferEnterFileMode() != 0 &&
+                          c_.Transfers.TransferStartStoreUserButtons() != 0;
+      }
+      saveStep_ = SAVE_DONE;
       return;
     case SAVE_DONE:
+      if (c_.Transfers.TransferRunning()) return;
+      if (std::exchange(storingButtons_, false) &&
+          (c_.Transfers.TransferFlags & TRANSFER_FAILED) != 0) {
+        return EngineError();
+      }
       saveStep_ = SAVE_IDLE;
       c_.Control.RunningOperation = nullptr;
       busy_.Release();
       DrawNavigation();
       return;
   }
+}
+
+// The store of the buttons failed: the engine's own words, and the
+// locomotive pages are left.
+void PageLocomotiveSetup::EngineError() {
+  saveStep_ = SAVE_IDLE;
+  EndOperation();
+  c_.Dialogs.Message(c_.Transfers.TransferStatusText.data(), kPageMain);
+  c_.Control.LeaveLocomotivePages();
 }
 
 void PageLocomotiveSetup::SaveRefused(LocomotiveSlot& selected) {
@@ -301,6 +325,7 @@ void PageLocomotiveSetup::PageTouch() {
   if (Pressed(b_[kBack])) return LeaveFor(std::exchange(ReturnPage, kPageControlLocomotive));
   if (ReturnPage == kPageControlLocomotive) {
     if (Pressed(b_[kAdvanced])) return LeaveFor(kPageLocomotiveSetupAdvanced1);
+    if (Pressed(b_[kButtons])) return PageLocomotiveButtonSetup::Open(c_);
     if (Pressed(b_[kMore])) {
       const ProductAddress address = selected->SlotAddress;
       if (ModelHasQvm(c_.Products, address)) return LeaveFor(kPageLocoSetupQvm);

@@ -52,6 +52,7 @@ class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperat
   void StartSave();
   void SaveStepPoll(LocomotiveSlot& selected);
   void SaveRefused(LocomotiveSlot& selected);
+  void EngineError();
   void EndSave();
   void LeaveFor(PageId page);
   bool SoundModel() const;
@@ -68,6 +69,8 @@ class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperat
   bool changed_ = false;
   // A setting was sent; its acknowledgement starts the save.
   bool settingPending_ = false;
+  // The buttons' store was started by this save.
+  bool storingButtons_ = false;
   std::int32_t* savedKnobTarget_ = nullptr;
   // What the screen shows, so that a poll redraws only what changed.
   std::array<char, 32> shownName_{};
