@@ -58,6 +58,7 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
       TakeControlReply(slot, data, ack);
       break;
     case COMMAND_GET_DATA:
+      if (ack && data[0] == kLocoGetMotorTest) MotorTestAnswer(slot, data);
       if (ack) GetDataReply(data);
       break;
     case COMMAND_GET_CONFIGURATION:
@@ -247,6 +248,13 @@ void ProductControl::GetDataReply(const ReplyData& data) {
   ReportedLink.count = count;
   for (std::size_t i = 0; i < count; ++i) ReportedLink.addresses[i] = data.U32(3 + 4 * i);
   LocomotiveEvents |= kEventLinkReport;
+}
+
+// [3][r0][r1][r2]: r0 = 1 while the measurement runs; the page reads the
+// result from the bytes.
+void ProductControl::MotorTestAnswer(LocomotiveSlot& slot, const ReplyData& data) {
+  MotorTestReply = {data[1], data[2], data[3]};
+  slot.SlotStatus |= kSlotMotorTestArrived;
 }
 
 void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {

@@ -25,6 +25,10 @@ constexpr std::uint8_t kMinVolume = 20, kMaxVolume = 100, kDefaultVolume = 80;
 constexpr std::uint8_t kStoreStart = 0, kStoreStatus = 1;
 constexpr std::uint8_t kStoreWriting = 3, kStoreChecking = 5, kStoreDone = 0;
 constexpr std::int32_t kMaxSpeed = 1000;
+// What the motor measurement finds: a non-G module counts in 10 mA, a G
+// series module in mA, whose low byte must not read 1 ("still running").
+constexpr std::uint16_t kMeasuredCurrent = 450, kMeasuredCurrentG = 350;
+constexpr std::uint8_t kMotorTestRunning = 1, kMotorTestFailed = 255;
 
 // Models that count their track voltage in tenths of a volt; the others
 // count fifths of a volt.
@@ -47,27 +51,28 @@ const std::array<SimulatedLocomotive::Row, 9> SimulatedLocomotive::kCommands{{
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSetDataItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetDataItems{{
     {0, 8, &SimulatedLocomotive::SetFullState},
     {1, 4, &SimulatedLocomotive::SetFunction},
     {2, 4, &SimulatedLocomotive::SetDirection},
     {kItemSpeed, 4, &SimulatedLocomotive::SetSpeed},
+    {kLocoSetMotorTest, 2, &SimulatedLocomotive::StartMotorTest},
     {5, 3, &SimulatedLocomotive::SetUserLoad},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 1> SimulatedLocomotive::kGetDataItems{{
+const std::array<SimulatedLocomotive::Row, 2> SimulatedLocomotive::kGetDataItems{{
+    {kLocoGetMotorTest, 1, &SimulatedLocomotive::GetMotorTest},
     {4, 1, &SimulatedLocomotive::GetLink},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kGetConfigurationItems{{
     {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
     {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
     {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
     {kLocoConfigMasterVolume, 1, &SimulatedLocomotive::GetMasterVolume},
     {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
-    {kLocoConfigOptions, 1, &SimulatedLocomotive::GetOptions},
 }};
 
 // [handle][item][value...]
@@ -148,6 +153,8 @@ void SimulatedLocomotive::Restart() {
   spec_.password = saved_.password;
   spec_.picture = saved_.picture;
   masterVolume_ = saved_.masterVolume;
+  tuning_ = savedTuning_;
+  motorTestRan_ = false;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -230,10 +237,12 @@ void SimulatedLocomotive::GetData(const ProductCommand& command, ProductReply& r
 }
 
 void SimulatedLocomotive::GetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  if (LocomotiveTuning::Holds(command.data[0])) return GetTuning(command.data[0], reply);
   DispatchItem(kGetConfigurationItems, 0, command, reply);
 }
 
 void SimulatedLocomotive::SetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  if (LocomotiveTuning::Holds(command.data[1])) return SetTuning(command, reply);
   DispatchItem(kSetConfigurationItems, 1, command, reply);
 }
 
@@ -255,6 +264,7 @@ void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, Produ
     return;
   }
   saved_ = Stored{spec_.name, spec_.password, spec_.picture, masterVolume_};
+  savedTuning_ = tuning_;
   storeRunning_ = true;
   storeStarted_ = Now();
   reply.Ack();
@@ -395,8 +405,46 @@ void SimulatedLocomotive::SetMasterVolume(const ProductCommand& command, Product
   reply.Ack();
 }
 
-void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply) {
-  const std::array<std::uint8_t, 2> answer{kLocoConfigOptions, 0};
+// ---- Tuning ---------------------------------------------------------------
+
+void SimulatedLocomotive::GetTuning(std::uint8_t item, ProductReply& reply) const {
+  std::array<std::uint8_t, LocomotiveTuning::kMaxAnswer> answer{};
+  reply.Ack(std::span(answer).first(tuning_.Answer(item, answer)));
+}
+
+// [h][item][value...]
+void SimulatedLocomotive::SetTuning(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  if (!tuning_.Take(command.data[1], command.data.subspan(2))) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  reply.Ack();
+}
+
+// [h][4]: the module runs its motor and measures the full-load current.
+void SimulatedLocomotive::StartMotorTest(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  motorTestRan_ = true;
+  motorTestStarted_ = Now();
+  reply.Ack();
+}
+
+// ACK [3][r0][r1][r2]: r0 1 while measuring; then the result, in 10 mA
+// (255 failed) or for the G series in mA (65535 failed). Asked without a
+// measurement, the module reports one that failed.
+void SimulatedLocomotive::GetMotorTest(const ProductCommand&, ProductReply& reply) {
+  std::array<std::uint8_t, 4> answer{kLocoGetMotorTest};
+  if (!motorTestRan_) {
+    answer[1] = kMotorTestFailed;
+    answer[2] = gSeries_ ? kMotorTestFailed : 0;
+  } else if (Now() - motorTestStarted_ < kMotorTestMs) {
+    answer[1] = kMotorTestRunning;
+  } else if (gSeries_) {
+    PutU16(answer, 1, kMeasuredCurrentG);
+  } else {
+    answer[1] = static_cast<std::uint8_t>(kMeasuredCurrent / 10);
+  }
   reply.Ack(answer);
 }
 
@@ -485,6 +533,7 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   state["userLoad"] = userLoad_;
   state["masterVolume"] = masterVolume_;
   state["picture"] = spec_.picture;
+  tuning_.Describe(state);
   const std::uint32_t controller = Controller();
   state["controller"] =
       controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "virtual/locomotive_tuning.h"
 #include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
@@ -55,6 +56,9 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t Functions() const { return functions_; }
   std::uint8_t UserLoad() const { return userLoad_; }
   std::uint8_t MasterVolume() const { return masterVolume_; }
+  const LocomotiveTuning& Tuning() const { return tuning_; }
+  // The motor measurement runs this long after it was started.
+  static constexpr std::uint64_t kMotorTestMs = 2000;
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -93,9 +97,9 @@ class SimulatedLocomotive : public SimulatedProduct {
     Answer answer;
   };
   static const std::array<Row, 9> kCommands;
-  static const std::array<Row, 5> kSetDataItems;
-  static const std::array<Row, 1> kGetDataItems;
-  static const std::array<Row, 6> kGetConfigurationItems;
+  static const std::array<Row, 6> kSetDataItems;
+  static const std::array<Row, 2> kGetDataItems;
+  static const std::array<Row, 5> kGetConfigurationItems;
   static const std::array<Row, 4> kSetConfigurationItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
@@ -121,7 +125,6 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetUserLoad(const ProductCommand& command, ProductReply& reply);
   void GetLink(const ProductCommand& command, ProductReply& reply);
   void GetButton(const ProductCommand& command, ProductReply& reply);
-  void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);
   void GetPicture(const ProductCommand& command, ProductReply& reply);
   void GetPassword(const ProductCommand& command, ProductReply& reply);
@@ -130,6 +133,11 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetPicture(const ProductCommand& command, ProductReply& reply);
   void SetPassword(const ProductCommand& command, ProductReply& reply);
   void SetMasterVolume(const ProductCommand& command, ProductReply& reply);
+  // The tuning pages' items, and the motor measurement.
+  void GetTuning(std::uint8_t item, ProductReply& reply) const;
+  void SetTuning(const ProductCommand& command, ProductReply& reply);
+  void StartMotorTest(const ProductCommand& command, ProductReply& reply);
+  void GetMotorTest(const ProductCommand& command, ProductReply& reply);
   void AnswerText(std::uint8_t item, const std::string& text, std::size_t maxChars,
                   ProductReply& reply) const;
   // [h][item][text NUL], cut to `maxChars`; false when the handle is refused.
@@ -167,6 +175,10 @@ class SimulatedLocomotive : public SimulatedProduct {
     std::string picture;
     std::uint8_t masterVolume = 0;
   } saved_;
+  LocomotiveTuning tuning_;
+  LocomotiveTuning savedTuning_;
+  bool motorTestRan_ = false;
+  std::uint64_t motorTestStarted_ = 0;
   bool storeRunning_ = false;
   std::uint64_t storeStarted_ = 0;
   std::array<LinkMember, kMaxLink> link_{};

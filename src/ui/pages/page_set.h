@@ -20,8 +20,12 @@
 #include "ui/pages/general/page_tools.h"
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
+#include "ui/pages/products/page_loco_setup_auto_motor_current.h"
+#include "ui/pages/products/page_loco_setup_speed_table.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
+#include "ui/pages/products/page_locomotive_setup_advanced1.h"
+#include "ui/pages/products/page_locomotive_setup_advanced2.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
 #include "ui/pages/products/page_search_for_new_products.h"
@@ -66,6 +70,10 @@ class PageSet {
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
   PageLocomotiveSetup LocomotiveSetup{context_};
+  PageLocomotiveSetupAdvanced1 LocomotiveSetupAdvanced1{context_};
+  PageLocoSetupSpeedTable SpeedTable{context_};
+  PageLocomotiveSetupAdvanced2 LocomotiveSetupAdvanced2{context_};
+  PageLocoSetupAutoMotorCurrent AutoMotorCurrent{context_};
   PageTurnoutInformation TurnoutInformation{context_};
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
