@@ -10,6 +10,22 @@ namespace zk {
 namespace {
 constexpr std::uint16_t kFullSpeed = 1000;
 constexpr std::size_t kTableBytes = 2 * LocomotiveTuning::kSpeedPoints;
+constexpr std::size_t kLastPoint = LocomotiveTuning::kSpeedPoints - 1;
+
+// A new first or last point: the points between lie on the line again.
+bool TakeEndPoint(std::span<const std::uint8_t> value, std::size_t end,
+                  std::array<std::uint16_t, LocomotiveTuning::kSpeedPoints>& table) {
+  if (value.size() < 2) return false;
+  table[end] = std::min(GetU16(value, 0), kFullSpeed);
+  const std::int32_t first = table[0];
+  const std::int32_t last = table[kLastPoint];
+  const auto steps = static_cast<std::int32_t>(kLastPoint);
+  for (std::int32_t i = 1; i < steps; ++i) {
+    table[static_cast<std::size_t>(i)] =
+        static_cast<std::uint16_t>(first + (last - first) * i / steps);
+  }
+  return true;
+}
 }  // namespace
 
 bool LocomotiveTuning::Holds(std::uint8_t item) {
@@ -34,9 +50,9 @@ std::size_t LocomotiveTuning::Answer(std::uint8_t item,
     case kLocoConfigMotorCurrent:
       return u16(motorCurrent);
     case kLocoConfigStartSpeed:
-      return u16(startSpeed);
+      return u16(speedTable[0]);
     case kLocoConfigTopSpeed:
-      return u16(topSpeed);
+      return u16(speedTable[kLastPoint]);
     case kLocoConfigAcceleration:
       return u16(acceleration);
     case kLocoConfigDeceleration:
@@ -70,9 +86,9 @@ bool LocomotiveTuning::Take(std::uint8_t item, std::span<const std::uint8_t> val
     case kLocoConfigMotorCurrent:
       return u16(motorCurrent);
     case kLocoConfigStartSpeed:
-      return u16(startSpeed);
+      return TakeEndPoint(value, 0, speedTable);
     case kLocoConfigTopSpeed:
-      return u16(topSpeed);
+      return TakeEndPoint(value, kLastPoint, speedTable);
     case kLocoConfigAcceleration:
       return u16(acceleration);
     case kLocoConfigDeceleration:
@@ -95,8 +111,6 @@ bool LocomotiveTuning::Take(std::uint8_t item, std::span<const std::uint8_t> val
 void LocomotiveTuning::Describe(nlohmann::json& state) const {
   state["option3"] = option3;
   state["motorCurrent"] = motorCurrent;
-  state["startSpeed"] = startSpeed;
-  state["topSpeed"] = topSpeed;
   state["acceleration"] = acceleration;
   state["deceleration"] = deceleration;
   state["option9"] = option9;

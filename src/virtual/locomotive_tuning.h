@@ -8,10 +8,11 @@
 
 namespace zk {
 
-// What a locomotive module keeps about how it drives: start and top speed,
-// momentum, the speed curve, its motor's full-load current and the option
-// settings of the tuning pages. Each value is kept as the controller wrote
-// it and echoed back; the module gives them their meaning.
+// What a locomotive module keeps about how it drives: momentum, the speed
+// curve, its motor's full-load current and the option settings of the
+// tuning pages. Each value is kept as the controller wrote it and echoed
+// back. The start and top speed are the curve's first and last points: a
+// new one straightens the curve between them.
 struct LocomotiveTuning {
   static constexpr std::size_t kSpeedPoints = 21;
   // [item][value...]: the longest is the speed table, 21 points of 2 bytes.
@@ -19,13 +20,11 @@ struct LocomotiveTuning {
 
   std::uint8_t option3 = 1;
   std::uint16_t motorCurrent = 200;  // mA
-  std::uint16_t startSpeed = 0;      // 0.1 %
-  std::uint16_t topSpeed = 1000;
-  std::uint16_t acceleration = 25;  // 0.1 s
+  std::uint16_t acceleration = 25;   // 0.1 s
   std::uint16_t deceleration = 25;
   std::uint8_t option9 = 0;
-  std::uint8_t options = 0;  // item 14
-  std::array<std::uint16_t, kSpeedPoints> speedTable = StraightTable();
+  std::uint8_t options = 0;                                              // item 14
+  std::array<std::uint16_t, kSpeedPoints> speedTable = StraightTable();  // 0.1 %
 
   static constexpr std::array<std::uint16_t, kSpeedPoints> StraightTable() {
     std::array<std::uint16_t, kSpeedPoints> table{};

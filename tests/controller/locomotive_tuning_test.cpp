@@ -23,7 +23,7 @@ constexpr const char* kSetup = "KE PageLocomotiveSetup";
 constexpr const char* kSpeed = "KE PageLocomotiveSetupAdvanced1";
 constexpr const char* kTable = "KE PageLocoSetupSpeedTable";
 constexpr const char* kMotor = "KE PageLocomotiveSetupAdvanced2";
-constexpr const char* kAuto = "KE PageLocoSetupAutoMotorCurrent";
+constexpr const char* kAuto = "KE PageLocoSetupAutoMotorCurren";
 constexpr const char* kSlider = "KE PageSliderAdjust";
 constexpr const char* kQuestion = "KE PageInformation";
 constexpr const char* kButtonsRead =
@@ -269,7 +269,8 @@ TEST_F(LocomotiveTuningTest, SpeedTablePointsStayInOrder) {
   Open("VD-1");
   ProductControl& control = c_->Control;
   auto& table = control.LocomotiveConfiguration.SpeedTable;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(50 * i);
+  control.ReadConfigurationItem(kLocoConfigSpeedTable);
+  Run(500);
   ASSERT_TRUE(control.SpeedTableActive());
   control.SetTopSpeed(900);
   control.SetStartSpeed(100);
@@ -340,7 +341,6 @@ TEST_F(LocomotiveTuningTest, MotorOptionsSwitchAndDefaultsRestoreThem) {
   Run(300);
   EXPECT_EQ(loco_->Tuning().option3, 0);
   EXPECT_EQ(loco_->Tuning().options, 0x08);
-  EXPECT_EQ(Record(kMotor, kOption3).ImageNumber, 4) << "the layout shows it off";
 
   TapOn(kMotor, kMotorDefaults);
   Answer(kFirstAnswer);

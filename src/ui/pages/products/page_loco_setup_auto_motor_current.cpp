@@ -21,6 +21,7 @@ constexpr std::uint16_t kGFailed = 65535;
 }  // namespace
 
 void PageLocoSetupAutoMotorCurrent::PageLoad() {
+  // Cut to the 31 characters of a file name, as the file is named.
   UseLayout("KE PageLocoSetupAutoMotorCurrent");
   LoadButtons(b_);
   LoadFields(f_);
