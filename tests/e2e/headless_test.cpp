@@ -244,7 +244,7 @@ TEST_F(HeadlessRun, OnTheDemoLayoutTuningIsSavedOnTheLocomotiveAndTheMotorTestEn
       tap(306, 330) +                                          // done
       tap(88, 339) + tap(180, 339) + "wait 4000\n" +           // back to setup, save
       "layout-power-cycle 0x00AB0001\nwait 3000\nlayout-state " + cycled + "\n" + tap(88, 339) +
-      "wait 2000\n" + toSpeedPage +                   // the control page, then again
+      "wait 3000\n" + toSpeedPage +                   // the control page, then again
       tap(180, 339) + tap(106, 165) + tap(96, 326) +  // motor page, current, "Yes"
       tap(180, 339) + "wait 8000\nlayout-state " + tested + "\nclose\n";
   ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
