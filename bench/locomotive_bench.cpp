@@ -347,6 +347,26 @@ void BM_FullDrawOfQvmPage(benchmark::State& state) {
   FullDrawOfTuningPage(state, [](Controller& c) -> Page& { return c.AllPages.LocoSetupQvm; });
 }
 BENCHMARK(BM_FullDrawOfQvmPage)->Unit(benchmark::kMicrosecond);
+// The tuning pages; the speed table's first poll draws the whole curve.
+void BM_FullDrawOfSpeedPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(
+      state, [](Controller& c) -> Page& { return c.AllPages.LocomotiveSetupAdvanced1; });
+}
+BENCHMARK(BM_FullDrawOfSpeedPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfSpeedTablePage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state, [](Controller& c) -> Page& { return c.AllPages.SpeedTable; });
+}
+BENCHMARK(BM_FullDrawOfSpeedTablePage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfMotorPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(
+      state, [](Controller& c) -> Page& { return c.AllPages.LocomotiveSetupAdvanced2; });
+}
+BENCHMARK(BM_FullDrawOfMotorPage)->Unit(benchmark::kMicrosecond);
+void BM_FullDrawOfAutoMotorCurrentPage(benchmark::State& state) {
+  FullDrawOfLocomotivePage(state,
+                           [](Controller& c) -> Page& { return c.AllPages.AutoMotorCurrent; });
+}
+BENCHMARK(BM_FullDrawOfAutoMotorCurrentPage)->Unit(benchmark::kMicrosecond);
 
 // One pass of the world with ten locomotives under control and nothing
 // happening but their PINGs: the controller's pass, the air and the ten

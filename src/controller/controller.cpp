@@ -100,6 +100,9 @@ Controller::Controller(ControllerServices services)
   // Slider kinds whose value a part applies live; any other kind is read by
   // the page that asked when it is back.
   AllPages.Dialogs.SetSliderTarget(kSliderBacklight, backlight_);
+  for (std::uint8_t kind : {kSliderStartSpeed, kSliderTopSpeed, kSliderSpeedTablePoint}) {
+    AllPages.Dialogs.SetSliderTarget(kind, Control);
+  }
 }
 
 bool Controller::ControllerInit() {

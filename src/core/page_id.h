@@ -43,6 +43,7 @@ enum PageId : std::uint32_t {
   kPageProgramUpdate = 34,
   kPageCopyFile = 35,
   kPageDeleteFile = 36,
+  kPageLocoSetupAutoMotorCurrent = 37,
   kPageSelectRepeaters = 38,
   kPageHelp = 40,
   kPageLocoSetupDccAnalog = 46,

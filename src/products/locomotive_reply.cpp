@@ -58,6 +58,7 @@ void ProductControl::RfReply(const RfCommandSlot& command) {
       TakeControlReply(slot, data, ack);
       break;
     case COMMAND_GET_DATA:
+      if (ack && data[0] == kLocoGetMotorTest) MotorTestAnswer(slot, data);
       if (ack) GetDataReply(slot, data);
       break;
     case COMMAND_GET_CONFIGURATION:
@@ -272,6 +273,13 @@ void ProductControl::FileNameReply(LocomotiveSlot& slot, const ReplyData& data) 
   const std::span<const std::uint8_t> name = data.From(0).first(length);
   std::copy(name.begin(), name.end(), LocomotiveDataReply.begin());
   slot.SlotStatus |= kSlotFileNameArrived;
+}
+
+// [3][r0][r1][r2]: r0 = 1 while the measurement runs; the page reads the
+// result from the bytes.
+void ProductControl::MotorTestAnswer(LocomotiveSlot& slot, const ReplyData& data) {
+  MotorTestReply = {data[1], data[2], data[3]};
+  slot.SlotStatus |= kSlotMotorTestArrived;
 }
 
 void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/controller_panel.h"
+#include "core/slider_target.h"
 #include "core/soft_timers.h"
 #include "products/button_definitions.h"
 #include "products/product_list.h"
@@ -32,13 +33,22 @@ inline constexpr std::uint16_t kSlotButtonArrived = 0x0010;
 inline constexpr std::uint16_t kSlotFileListArrived = 0x0020;
 inline constexpr std::uint16_t kSlotFileNameArrived = 0x0040;
 inline constexpr std::uint16_t kSlotConfigurationSet = 0x0080;
+inline constexpr std::uint16_t kSlotMotorTestArrived = 0x0100;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
 inline constexpr std::uint16_t kSlotDcc = 0x4000;
 
 // LocomotiveEvents bits.
 inline constexpr std::uint16_t kEventControlTakenAway = 0x0001;
+inline constexpr std::uint16_t kEventSpeedTable = LocomotiveEvents::kSpeedTableArrived;
 inline constexpr std::uint16_t kEventLinkReport = 0x0004;
+
+// Slider kinds that tune the selected locomotive's speed while the knob turns.
+enum LocomotiveSliderKind : std::uint8_t {
+  kSliderStartSpeed = 2,
+  kSliderTopSpeed = 3,
+  kSliderSpeedTablePoint = 11,
+};
 
 // One locomotive loaded in the controller. SlotIndex is also the radio
 // engine's product index for commands to it.
@@ -155,7 +165,7 @@ enum ControlSequenceState : std::uint8_t {
 // locomotive in contact and the release of idle ones, and the commands that
 // carry speed, direction and functions. It is also the reply handler of
 // locomotive commands (target kind 1), which fills the slots.
-class ProductControl final : public ReplyHandler {
+class ProductControl final : public ReplyHandler, public SliderTarget {
  public:
   // What product control works with; all of it belongs to the controller.
   struct Wiring {
@@ -287,6 +297,36 @@ class ProductControl final : public ReplyHandler {
   void StartStoring();
   void StopStoreStatus();
 
+  // ---- Tuning the selected locomotive (locomotive_tuning.cpp) ----
+  // The locomotive reported a speed table: its first and last points are
+  // the start and top speed, instead of items 5 and 6.
+  bool SpeedTableActive() const { return (LocomotiveEvents & kEventSpeedTable) != 0; }
+  std::uint16_t StartSpeed() const;
+  std::uint16_t TopSpeed() const;
+  // A configuration value sent as it stands in LocomotiveConfiguration;
+  // `replaceable` false keeps it from being overwritten by a newer one.
+  void WriteConfigurationU8(std::uint8_t item, std::uint8_t value);
+  void WriteConfigurationU16(std::uint8_t item, std::uint16_t value, bool replaceable = true);
+  void SendSpeedTable();
+  // The defaults: point i at 5 x i percent, sent.
+  void StraightenSpeedTable();
+  // Points 1..19 on the straight line between points 0 and 20.
+  void InterpolateSpeedTable();
+  // The start or top speed, in the speed table while there is one.
+  void SetStartSpeed(std::int32_t value);
+  void SetTopSpeed(std::int32_t value);
+  // One point; its neighbours on the side it moved to follow, so that the
+  // table never falls.
+  void SetSpeedTablePoint(std::size_t point, std::int32_t value, std::int32_t startValue);
+  // The point the next speed-table slider adjusts and the value it starts from.
+  void BeginSpeedTableSlider(std::size_t point, std::int32_t startValue);
+  void ApplySliderValue(std::uint8_t kind, std::int32_t value) override;
+  // The motor measurement: started with SET_DATA [h][4]; its state is asked
+  // with GET_DATA [3], whose answer fills MotorTestReply and sets the slot's
+  // kSlotMotorTestArrived.
+  void StartMotorTest();
+  void AskMotorTestResult();
+
   // ---- DCC locomotives ----
   // The station that DCC locomotives are driven through; null: none.
   void AttachDccStation(DccStationLink* station) { dccStation_ = station; }
@@ -325,6 +365,8 @@ class ProductControl final : public ReplyHandler {
   std::array<std::uint8_t, 32> LocomotiveDataReply{};
   // The selected locomotive's identification, as its information page shows it.
   zk::ProductInfo ProductInfo;
+  // The motor measurement's state, r0..r2 of its GET_DATA [3] answer.
+  std::array<std::uint8_t, 3> MotorTestReply{};
   // How far the locomotive got with storing: 0 done, above 2 writing, above 4 checking.
   std::uint8_t StoreStatus = 0;
   // Ended, and forgotten, when control of the locomotive is taken away.
@@ -414,6 +456,7 @@ class ProductControl final : public ReplyHandler {
                           std::span<const std::uint8_t> addresses, std::size_t width);
   void GetDataReply(LocomotiveSlot& slot, const ReplyData& data);
   void FileNameReply(LocomotiveSlot& slot, const ReplyData& data);
+  void MotorTestAnswer(LocomotiveSlot& slot, const ReplyData& data);
   void GetConfigurationReply(LocomotiveSlot& slot, const ReplyData& data);
   void SaveConfigurationReply(LocomotiveSlot& slot, const RfCommandSlot& command,
                               const ReplyData& data, bool ack);
@@ -452,6 +495,9 @@ class ProductControl final : public ReplyHandler {
   int stopPowerSupplyNext_ = 0;
   std::uint16_t stopWaitMs_ = 0;
   PowerSupplySwitch* powerSupplies_ = nullptr;
+
+  std::size_t sliderPoint_ = 0;
+  std::int32_t sliderStart_ = 0;
 
   DccStationLink* dccStation_ = nullptr;
   // Where the store status is asked, kept for its removal after the slot is gone.

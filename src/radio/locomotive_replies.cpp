@@ -75,18 +75,26 @@ int StoreLocomotiveConfiguration(std::span<const std::uint8_t> reply,
     case kLocoConfigPassword:
       in.Text(1, c.Password);
       break;
-    case 3:
-      c.Item3 = in.U8(1);
+    case kLocoConfigOption3:
+      c.Option3 = in.U8(1);
       break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-      c.Items4To8[item - 4u] = in.U16(1);
+    case kLocoConfigMotorCurrent:
+      c.MotorCurrent = in.U16(1);
       break;
-    case 9:
-      c.Item9 = in.U8(1);
+    case kLocoConfigStartSpeed:
+      c.StartSpeed = in.U16(1);
+      break;
+    case kLocoConfigTopSpeed:
+      c.TopSpeed = in.U16(1);
+      break;
+    case kLocoConfigAcceleration:
+      c.Acceleration = in.U16(1);
+      break;
+    case kLocoConfigDeceleration:
+      c.Deceleration = in.U16(1);
+      break;
+    case kLocoConfigOption9:
+      c.Option9 = in.U8(1);
       break;
     case kLocoConfigMasterVolume:
       c.MasterVolume = in.U8(1);

@@ -56,6 +56,13 @@ enum LocomotiveConfigurationItem : std::uint8_t {
   kLocoConfigName = 0,
   kLocoConfigPicture = 1,
   kLocoConfigPassword = 2,
+  kLocoConfigOption3 = 3,
+  kLocoConfigMotorCurrent = 4,
+  kLocoConfigStartSpeed = 5,
+  kLocoConfigTopSpeed = 6,
+  kLocoConfigAcceleration = 7,
+  kLocoConfigDeceleration = 8,
+  kLocoConfigOption9 = 9,
   kLocoConfigMasterVolume = 10,
   kLocoConfigButtonSetup = 11,
   kLocoConfigButton = 12,
@@ -77,10 +84,14 @@ struct LocomotiveConfiguration {
   std::array<char, kNameField> Name{};          // item 0
   std::array<char, kNameField> PictureName{};   // item 1
   std::array<char, kPasswordField> Password{};  // item 2
-  std::uint8_t Item3 = 0;
-  std::array<std::uint16_t, 5> Items4To8{};
-  std::uint8_t Item9 = 0;
-  std::uint8_t MasterVolume = 0;  // item 10, percent
+  std::uint8_t Option3 = 0;                     // item 3, 0 or 1
+  std::uint16_t MotorCurrent = 0;               // item 4, mA
+  std::uint16_t StartSpeed = 0;                 // item 5, 0.1 %, used while there is no speed table
+  std::uint16_t TopSpeed = 0;                   // item 6
+  std::uint16_t Acceleration = 0;               // item 7, 0.1 s
+  std::uint16_t Deceleration = 0;               // item 8
+  std::uint8_t Option9 = 0;                     // item 9, 0 or 1
+  std::uint8_t MasterVolume = 0;                // item 10, percent
   std::uint16_t ButtonSetup = 0;  // item 11, compared with the stored user-defined buttons
   std::uint8_t Options = 0;       // item 14
   std::uint8_t Item15 = 0;        // kept for the sound page

@@ -152,6 +152,7 @@ enum LocomotiveSetItem : std::uint8_t {
   kLocoSetFunction = 1,   // [function][1 on, 0 off]
   kLocoSetDirection = 2,  // [0][direction bit 0]
   kLocoSetSpeed = 3,      // [speed u16]
+  kLocoSetMotorTest = 4,  // starts the motor measurement
   kLocoSetUserLoad = 5,   // [load]
 };
 // Locomotive run-time items read with COMMAND_GET_DATA.

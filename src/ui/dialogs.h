@@ -58,7 +58,7 @@ struct SliderRequest {
   std::int32_t scale = 100;  // percent; 100 shows the value itself
   std::uint8_t format = 0;   // 0 decimal, 1 tenths
   std::array<char, 24> title{};
-  std::array<char, 4> unit{};
+  std::array<char, 5> unit{};  // up to "Sec."
   std::uint8_t SliderKind = kSliderCallerReads;
   std::uint8_t speedTablePoint = 0;
   std::array<std::int16_t, 2> extraImages{-1, -1};

@@ -28,6 +28,10 @@ constexpr std::uint8_t kStoreStart = 0, kStoreStatus = 1;
 constexpr std::uint8_t kStoreWriting = 3, kStoreChecking = 5, kStoreDone = 0;
 constexpr std::int32_t kMaxSpeed = 1000;
 constexpr std::uint8_t kChuffRateOptions = 0x04, kAutoCompressor = 0x20;
+// What the motor measurement finds: a non-G module counts in 10 mA, a G
+// series module in mA, whose low byte must not read 1 ("still running").
+constexpr std::uint16_t kMeasuredCurrent = 450, kMeasuredCurrentG = 350;
+constexpr std::uint8_t kMotorTestRunning = 1, kMotorTestFailed = 255;
 
 // Models that count their track voltage in tenths of a volt; the others
 // count fifths of a volt.
@@ -50,30 +54,31 @@ const std::array<SimulatedLocomotive::Row, 9> SimulatedLocomotive::kCommands{{
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSetDataItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetDataItems{{
     {0, 8, &SimulatedLocomotive::SetFullState},
     {1, 4, &SimulatedLocomotive::SetFunction},
     {2, 4, &SimulatedLocomotive::SetDirection},
     {kItemSpeed, 4, &SimulatedLocomotive::SetSpeed},
+    {kLocoSetMotorTest, 2, &SimulatedLocomotive::StartMotorTest},
     {5, 3, &SimulatedLocomotive::SetUserLoad},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kGetDataItems{{
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kGetDataItems{{
     {kLocoGetSoundFiles, 1, &SimulatedLocomotive::GetFileList},
     {kLocoGetLightFiles, 1, &SimulatedLocomotive::GetFileList},
     {kLocoGetPictureFiles, 1, &SimulatedLocomotive::GetFileList},
+    {kLocoGetMotorTest, 1, &SimulatedLocomotive::GetMotorTest},
     {kLocoGetLink, 1, &SimulatedLocomotive::GetLink},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kGetConfigurationItems{{
     {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
     {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
     {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
     {kLocoConfigMasterVolume, 1, &SimulatedLocomotive::GetMasterVolume},
     {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
-    {kLocoConfigOptions, 1, &SimulatedLocomotive::GetOptions},
 }};
 
 // [handle][item][value...]
@@ -86,7 +91,7 @@ const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetConfigura
     {kLocoConfigButton, 3 + ButtonDefinition::kBytes, &SimulatedLocomotive::SetButton},
 }};
 
-// [item]; item 14 has its row above.
+// [item]; item 14 is the tuning's.
 const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSoundDccQvmGetItems{{
     {kLocoConfigItem15, 1, &SimulatedLocomotive::GetSoundDccQvm},
     {kLocoConfigChuffRate, 1, &SimulatedLocomotive::GetSoundDccQvm},
@@ -96,8 +101,7 @@ const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSoundDccQvmG
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kSoundDccQvmSetItems{{
-    {kLocoConfigOptions, 3, &SimulatedLocomotive::SetSoundDccQvm},
+const std::array<SimulatedLocomotive::Row, 4> SimulatedLocomotive::kSoundDccQvmSetItems{{
     {kLocoConfigChuffRate, 3, &SimulatedLocomotive::SetSoundDccQvm},
     {kLocoConfigDccWord, 4, &SimulatedLocomotive::SetSoundDccQvm},
     {kLocoConfigQvmOptions, 3, &SimulatedLocomotive::SetSoundDccQvm},
@@ -117,8 +121,9 @@ SimulatedLocomotive::SimulatedLocomotive(VirtualAir& air, const ProductDescripti
       masterVolume_(sound_ ? kDefaultVolume : 0),
       saved_{spec.name, spec.password, spec.picture, masterVolume_, 0, buttons_} {
   // Sound models leave the factory with the chuff rate and the compressor on.
-  if (sound_) settings_.options = kChuffRateOptions | kAutoCompressor;
+  if (sound_) tuning_.options = kChuffRateOptions | kAutoCompressor;
   savedSettings_ = settings_;
+  savedTuning_ = tuning_;
   for (const Row& row : kCommands) {
     Handle(row.code, row.minimumData,
            [this, answer = row.answer](const ProductCommand& command, ProductReply& reply) {
@@ -181,6 +186,8 @@ void SimulatedLocomotive::Restart() {
   settings_ = savedSettings_;
   buttonSetupVersion_ = saved_.buttonSetupVersion;
   buttons_ = saved_.buttons;
+  tuning_ = savedTuning_;
+  motorTestRan_ = false;
 }
 
 // ---- Commands -------------------------------------------------------------
@@ -264,11 +271,13 @@ void SimulatedLocomotive::GetData(const ProductCommand& command, ProductReply& r
 
 // An item is in one table at most, so only one of them answers.
 void SimulatedLocomotive::GetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  if (LocomotiveTuning::Holds(command.data[0])) return GetTuning(command.data[0], reply);
   DispatchItem(kGetConfigurationItems, 0, command, reply);
   DispatchItem(kSoundDccQvmGetItems, 0, command, reply);
 }
 
 void SimulatedLocomotive::SetConfiguration(const ProductCommand& command, ProductReply& reply) {
+  if (LocomotiveTuning::Holds(command.data[1])) return SetTuning(command, reply);
   DispatchItem(kSetConfigurationItems, 1, command, reply);
   DispatchItem(kSoundDccQvmSetItems, 1, command, reply);
 }
@@ -293,6 +302,7 @@ void SimulatedLocomotive::SaveConfiguration(const ProductCommand& command, Produ
   saved_ = Stored{spec_.name,    spec_.password,      spec_.picture,
                   masterVolume_, buttonSetupVersion_, buttons_};
   savedSettings_ = settings_;
+  savedTuning_ = tuning_;
   storeRunning_ = true;
   storeStarted_ = Now();
   reply.Ack();
@@ -451,8 +461,46 @@ void SimulatedLocomotive::SetMasterVolume(const ProductCommand& command, Product
   reply.Ack();
 }
 
-void SimulatedLocomotive::GetOptions(const ProductCommand&, ProductReply& reply) {
-  const std::array<std::uint8_t, 2> answer{kLocoConfigOptions, settings_.options};
+// ---- Tuning ---------------------------------------------------------------
+
+void SimulatedLocomotive::GetTuning(std::uint8_t item, ProductReply& reply) const {
+  std::array<std::uint8_t, LocomotiveTuning::kMaxAnswer> answer{};
+  reply.Ack(std::span(answer).first(tuning_.Answer(item, answer)));
+}
+
+// [h][item][value...]
+void SimulatedLocomotive::SetTuning(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  if (!tuning_.Take(command.data[1], command.data.subspan(2))) {
+    reply.Nak(kNakBadData);
+    return;
+  }
+  reply.Ack();
+}
+
+// [h][4]: the module runs its motor and measures the full-load current.
+void SimulatedLocomotive::StartMotorTest(const ProductCommand& command, ProductReply& reply) {
+  if (!Controlled(command, reply)) return;
+  motorTestRan_ = true;
+  motorTestStarted_ = Now();
+  reply.Ack();
+}
+
+// ACK [3][r0][r1][r2]: r0 1 while measuring; then the result, in 10 mA
+// (255 failed) or for the G series in mA (65535 failed). Asked without a
+// measurement, the module reports one that failed.
+void SimulatedLocomotive::GetMotorTest(const ProductCommand&, ProductReply& reply) {
+  std::array<std::uint8_t, 4> answer{kLocoGetMotorTest};
+  if (!motorTestRan_) {
+    answer[1] = kMotorTestFailed;
+    answer[2] = gSeries_ ? kMotorTestFailed : 0;
+  } else if (Now() - motorTestStarted_ < kMotorTestMs) {
+    answer[1] = kMotorTestRunning;
+  } else if (gSeries_) {
+    PutU16(answer, 1, kMeasuredCurrentG);
+  } else {
+    answer[1] = static_cast<std::uint8_t>(kMeasuredCurrent / 10);
+  }
   reply.Ack(answer);
 }
 
@@ -503,9 +551,6 @@ void SimulatedLocomotive::SetSoundDccQvm(const ProductCommand& command, ProductR
   if (!Controlled(command, reply)) return;
   const std::span<const std::uint8_t> value = command.data.subspan(2);
   switch (command.data[1]) {
-    case kLocoConfigOptions:
-      settings_.options = value[0];
-      break;
     case kLocoConfigChuffRate:
       settings_.chuffRate = value[0];
       break;
@@ -525,7 +570,6 @@ void SimulatedLocomotive::SetSoundDccQvm(const ProductCommand& command, ProductR
 }
 
 void SimulatedLocomotive::DescribeSoundDccQvm(nlohmann::json& state) const {
-  state["options"] = settings_.options;
   state["chuffRate"] = settings_.chuffRate;
   state["dccWord"] = settings_.dccWord;
   state["qvmOptions"] = settings_.qvmOptions;
@@ -649,6 +693,7 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
          {"parameters", {b.ButtonParameter1, b.ButtonParameter2, b.ButtonParameter3}}});
   }
   state["buttons"] = buttons;
+  tuning_.Describe(state);
   const std::uint32_t controller = Controller();
   state["controller"] =
       controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "radio/locomotive_replies.h"
+#include "virtual/locomotive_tuning.h"
 #include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
@@ -59,7 +60,6 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   // The sound, DCC and QVM settings, live and kept by a store like the rest.
   struct SoundDccQvm {
-    std::uint8_t options = 0;  // item 14
     std::uint8_t item15 = 0;   // read by the sound page, never written
     std::uint8_t chuffRate = 100;
     std::uint16_t dccWord = 3;  // address in bits 0-13, mode flags 0x4000 and 0x8000
@@ -69,6 +69,9 @@ class SimulatedLocomotive : public SimulatedProduct {
   const SoundDccQvm& SoundDccQvmSettings() const { return settings_; }
   const ButtonDefinitions& Buttons() const { return buttons_; }
   std::uint16_t ButtonSetupVersion() const { return buttonSetupVersion_; }
+  const LocomotiveTuning& Tuning() const { return tuning_; }
+  // The motor measurement runs this long after it was started.
+  static constexpr std::uint64_t kMotorTestMs = 2000;
   // The controller in touch with it, or SimulatedControl::kNobody.
   std::uint32_t Controller() const { return control_.Controller(Now()); }
   bool HasController() const { return control_.HasController(); }
@@ -107,12 +110,12 @@ class SimulatedLocomotive : public SimulatedProduct {
     Answer answer;
   };
   static const std::array<Row, 9> kCommands;
-  static const std::array<Row, 5> kSetDataItems;
-  static const std::array<Row, 4> kGetDataItems;
-  static const std::array<Row, 6> kGetConfigurationItems;
+  static const std::array<Row, 6> kSetDataItems;
+  static const std::array<Row, 5> kGetDataItems;
+  static const std::array<Row, 5> kGetConfigurationItems;
   static const std::array<Row, 6> kSetConfigurationItems;
   static const std::array<Row, 5> kSoundDccQvmGetItems;
-  static const std::array<Row, 5> kSoundDccQvmSetItems;
+  static const std::array<Row, 4> kSoundDccQvmSetItems;
 
   void Dispatch(const ProductCommand& command, ProductReply& reply, Answer answer);
   void DispatchItem(std::span<const Row> items, std::size_t itemAt, const ProductCommand& command,
@@ -145,7 +148,6 @@ class SimulatedLocomotive : public SimulatedProduct {
   void GetButton(const ProductCommand& command, ProductReply& reply);
   void SetButtonSetup(const ProductCommand& command, ProductReply& reply);
   void SetButton(const ProductCommand& command, ProductReply& reply);
-  void GetOptions(const ProductCommand& command, ProductReply& reply);
   void GetName(const ProductCommand& command, ProductReply& reply);
   void GetPicture(const ProductCommand& command, ProductReply& reply);
   void GetPassword(const ProductCommand& command, ProductReply& reply);
@@ -154,6 +156,11 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetPicture(const ProductCommand& command, ProductReply& reply);
   void SetPassword(const ProductCommand& command, ProductReply& reply);
   void SetMasterVolume(const ProductCommand& command, ProductReply& reply);
+  // The tuning pages' items, and the motor measurement.
+  void GetTuning(std::uint8_t item, ProductReply& reply) const;
+  void SetTuning(const ProductCommand& command, ProductReply& reply);
+  void StartMotorTest(const ProductCommand& command, ProductReply& reply);
+  void GetMotorTest(const ProductCommand& command, ProductReply& reply);
   void AnswerText(std::uint8_t item, const std::string& text, std::size_t maxChars,
                   ProductReply& reply) const;
   // [h][item][text NUL], cut to `maxChars`; false when the handle is refused.
@@ -196,6 +203,10 @@ class SimulatedLocomotive : public SimulatedProduct {
   } saved_;
   SoundDccQvm settings_;
   SoundDccQvm savedSettings_;
+  LocomotiveTuning tuning_;
+  LocomotiveTuning savedTuning_;
+  bool motorTestRan_ = false;
+  std::uint64_t motorTestStarted_ = 0;
   bool storeRunning_ = false;
   std::uint64_t storeStarted_ = 0;
   std::array<LinkMember, kMaxLink> link_{};

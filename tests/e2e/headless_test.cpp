@@ -225,6 +225,43 @@ TEST_F(HeadlessRun, AScriptSetsAFaultAndRestartsAProductOfTheLayout) {
   }
 }
 
+// Through the pages alone, on the demo layout: the first locomotive's top
+// speed is turned down and saved, survives the locomotive's power cycle,
+// and the motor-current test runs to its result. Touches are in window
+// coordinates; the screen starts at (40, 118).
+TEST_F(HeadlessRun, OnTheDemoLayoutTuningIsSavedOnTheLocomotiveAndTheMotorTestEnds) {
+  const std::string cycled = File("cycled.json").string();
+  const std::string tested = File("tested.json").string();
+  const auto tap = [](int x, int y) {
+    return "press " + std::to_string(x) + " " + std::to_string(y) + "\nrelease " +
+           std::to_string(x) + " " + std::to_string(y) + "\nwait 600\n";
+  };
+  const std::string toSpeedPage = tap(340, 204) + tap(119, 163) + "wait 1000\n";
+  const std::string script =
+      "wait 500\n" + tap(200, 300) + "take-locomotive 0x00AB0001\nwait 3000\n" +
+      tap(200, 326) +                                          // "Exit" on the buttons-read message
+      toSpeedPage + tap(106, 207) + "wheel -20\nwait 800\n" +  // top speed, down
+      tap(306, 330) +                                          // done
+      tap(88, 339) + tap(180, 339) + "wait 4000\n" +           // back to setup, save
+      "layout-power-cycle 0x00AB0001\nwait 3000\nlayout-state " + cycled + "\n" + tap(88, 339) +
+      "wait 3000\n" + toSpeedPage +                   // the control page, then again
+      tap(180, 339) + tap(106, 165) + tap(96, 326) +  // motor page, current, "Yes"
+      tap(180, 339) + "wait 8000\nlayout-state " + tested + "\nclose\n";
+  ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
+  const auto locomotive = [](const std::string& file) {
+    const auto products = nlohmann::json::parse(test::ReadText(file))["products"];
+    return *std::ranges::find(products, 0x00AB0001u, [](const nlohmann::json& p) {
+      return p["address"].get<std::uint32_t>();
+    });
+  };
+  const nlohmann::json afterCycle = locomotive(cycled);
+  EXPECT_EQ(afterCycle["speedTable"][20], 860);
+  EXPECT_EQ(afterCycle["speedTable"][10], 430);
+  const nlohmann::json afterTest = locomotive(tested);
+  EXPECT_EQ(afterTest["motorCurrent"], 450);
+  EXPECT_EQ(afterTest["speedTable"], afterCycle["speedTable"]) << "read back, not changed";
+}
+
 TEST_F(HeadlessRun, TheResetButtonOpensAProductsPasswordResetWindowForAMinute) {
   const std::string open = File("open.json").string();
   const std::string closed = File("closed.json").string();

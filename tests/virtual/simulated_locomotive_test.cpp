@@ -329,6 +329,59 @@ TEST(SimulatedLocomotive, KeepsItsButtonsAndListsItsEffects) {
   EXPECT_EQ(loco.ButtonSetupVersion(), 9);
 }
 
+// The tuning items are echoed as written and kept by a store; start and top
+// speed are the speed curve's end points.
+TEST(SimulatedLocomotive, KeepsItsTuningAndStraightensTheCurveToNewEnds) {
+  VirtualAir air;
+  SimulatedLocomotive loco(air, Spec(kLoco, "VD-3S"));
+  AirPeer controller(air, kController, kLoco);
+  const std::uint8_t h = controller.TakeControl("").at(6);
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 4}),
+            Ack(COMMAND_GET_CONFIGURATION, {4, 200, 0}));
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 6, 0x20, 0x03}),  // top 80.0 %
+            Ack(COMMAND_SET_CONFIGURATION));
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 5, 100, 0}),  // start 10.0 %
+            Ack(COMMAND_SET_CONFIGURATION));
+  const Bytes table = controller.Send({COMMAND_GET_CONFIGURATION, 18});
+  ASSERT_EQ(table.size(), 2u + 43u) << "a whole table: the item and 21 points";
+  EXPECT_EQ(GetU16(table, 3), 100);
+  EXPECT_EQ(GetU16(table, 3 + 20), 450);
+  EXPECT_EQ(GetU16(table, 3 + 40), 800);
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 6}),
+            Ack(COMMAND_GET_CONFIGURATION, {6, 0x20, 0x03}));
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 18, 0, 0}),
+            Nak(COMMAND_SET_CONFIGURATION, {kNakBadData}))
+      << "a table is all 21 points";
+  EXPECT_EQ(controller.Send({COMMAND_SET_CONFIGURATION, h, 14, 0x18}),
+            Ack(COMMAND_SET_CONFIGURATION));
+  EXPECT_EQ(controller.Send({COMMAND_GET_CONFIGURATION, 14}),
+            Ack(COMMAND_GET_CONFIGURATION, {14, 0x18}));
+  loco.Restart();
+  EXPECT_EQ(loco.Tuning().speedTable[20], 1000) << "nothing was stored";
+  EXPECT_EQ(loco.Tuning().options, 0);
+}
+
+// The measurement runs for a while after it started; asked before it ever
+// ran, it has failed.
+TEST(SimulatedLocomotive, MotorMeasurementReportsRunningThenItsResult) {
+  VirtualAir air;
+  SimulatedLocomotive plain(air, Spec(kLoco, "VD-3S"));
+  SimulatedLocomotive g(air, Spec(kFollower, "VD-4S-G"));
+  AirPeer toPlain(air, kController, kLoco);
+  AirPeer toG(air, kOtherController, kFollower);
+  EXPECT_EQ(toPlain.Send({COMMAND_GET_DATA, 3}), Ack(COMMAND_GET_DATA, {3, 255, 0, 0}));
+  EXPECT_EQ(toG.Send({COMMAND_GET_DATA, 3}), Ack(COMMAND_GET_DATA, {3, 255, 255, 0}));
+  for (AirPeer* peer : {&toPlain, &toG}) {
+    const std::uint8_t h = peer->TakeControl("").at(6);
+    EXPECT_EQ(peer->Send({COMMAND_SET_DATA, h, 4}), Ack(COMMAND_SET_DATA));
+    EXPECT_EQ(peer->Send({COMMAND_GET_DATA, 3}), Ack(COMMAND_GET_DATA, {3, 1, 0, 0}));
+  }
+  air.Advance(SimulatedLocomotive::kMotorTestMs);
+  EXPECT_EQ(toPlain.Send({COMMAND_GET_DATA, 3}), Ack(COMMAND_GET_DATA, {3, 45, 0, 0}));
+  // 350 mA: a low byte other than 1, which would read as "running".
+  EXPECT_EQ(toG.Send({COMMAND_GET_DATA, 3}), Ack(COMMAND_GET_DATA, {3, 0x5E, 0x01, 0}));
+}
+
 // Commands and items no part of the controller asks of a locomotive yet
 // stay unanswered, as do malformed ones.
 TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
@@ -337,7 +390,7 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
   AirPeer controller(air, kController, kLoco);
   const std::uint8_t h = controller.TakeControl("").at(6);
   for (const Bytes& command : std::vector<Bytes>{{COMMAND_GET_CONFIGURATION, 13},
-                                                 {COMMAND_SET_DATA, h, 4},
+                                                 {COMMAND_SET_DATA, h, 6},
                                                  {COMMAND_SET_DATA, h, 3, 1},
                                                  {COMMAND_SET_DATA, h, 1, 16, 1},
                                                  {COMMAND_GET_DATA, 99},

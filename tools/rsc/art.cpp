@@ -243,6 +243,32 @@ void Lamp(Canvas& c, const Ctx& k, bool on) {
   c.StrokeRoundRect(0, 0, w, h, h / 2, 1.0f, Solid(Darken(glow, 0.4f)), 0.8f);
 }
 
+// The speed curve: one column per point, its grid line every 10 % where a
+// point's mark centre sits (rows 6 + 15 k), and a guide down the middle
+// that the marks repeat so that they sit on it without a seam.
+void CurveGuide(Canvas& c, const Ctx& k) {
+  const float mid = static_cast<float>(c.Width()) / 2.0f;
+  c.Line({mid, 0}, {mid, static_cast<float>(c.Height())}, 1.0f, Solid(k.C("well-edge")), 0.6f);
+}
+
+void CurveColumn(Canvas& c, const Ctx& k) {
+  const float w = static_cast<float>(c.Width());
+  for (int i = 0; i <= 10; ++i) {
+    const float y = 6.5f + 15.0f * static_cast<float>(i);
+    const Rgb line = i % 5 == 0 ? k.C("well-edge") : k.C("well");
+    c.Line({0, y}, {w, y}, 1.0f, Solid(line));
+  }
+  CurveGuide(c, k);
+}
+
+void CurvePoint(Canvas& c, const Ctx& k, bool selected) {
+  CurveGuide(c, k);
+  const float mid = static_cast<float>(c.Width()) / 2.0f;
+  const Rgb fill = selected ? k.C("accent") : k.C("nav");
+  c.FillCircle(mid, mid, selected ? 5.8f : 4.2f, Solid(fill));
+  c.StrokeCircle(mid, mid, selected ? 5.8f : 4.2f, 1.0f, Solid(Darken(fill, 0.3f)), 0.8f);
+}
+
 void Busy(Canvas& c, const Ctx& k) {
   // The page animates 7 x 7 squares along rows 11-17, clearing behind them in
   // white: keep that lane white inside a light track.
@@ -463,6 +489,9 @@ const std::map<std::string, std::function<void(Canvas&, const Ctx&)>>& Pictures(
       {"lamp-on", [](Canvas& c, const Ctx& k) { Lamp(c, k, true); }},
       {"lamp-off", [](Canvas& c, const Ctx& k) { Lamp(c, k, false); }},
       {"busy", Busy},
+      {"curve-column", CurveColumn},
+      {"curve-point", [](Canvas& c, const Ctx& k) { CurvePoint(c, k, false); }},
+      {"curve-point-selected", [](Canvas& c, const Ctx& k) { CurvePoint(c, k, true); }},
       {"load-1", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 1); }},
       {"load-2", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 2); }},
       {"load-3", [](Canvas& c, const Ctx& k) { LoadMeter(c, k, 3); }},

@@ -28,11 +28,15 @@
 #include "ui/pages/products/page_control_locomotive.h"
 #include "ui/pages/products/page_knob_select_list.h"
 #include "ui/pages/products/page_loco_setup_advanced_sound.h"
+#include "ui/pages/products/page_loco_setup_auto_motor_current.h"
 #include "ui/pages/products/page_loco_setup_dcc.h"
 #include "ui/pages/products/page_loco_setup_qvm.h"
+#include "ui/pages/products/page_loco_setup_speed_table.h"
 #include "ui/pages/products/page_locomotive_button_setup.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
+#include "ui/pages/products/page_locomotive_setup_advanced1.h"
+#include "ui/pages/products/page_locomotive_setup_advanced2.h"
 #include "ui/pages/products/page_real_button_setup.h"
 #include "ui/pages/products/page_remove_product_confirm.h"
 #include "ui/pages/products/page_remove_product_select.h"
@@ -92,6 +96,10 @@ class PageSet {
   PageSelectButton SelectButton{context_};
   PageLocomotiveButtonSetup LocomotiveButtonSetup{context_, SelectText, SelectButton};
   PageRealButtonSetup RealButtonSetup{context_};
+  PageLocomotiveSetupAdvanced1 LocomotiveSetupAdvanced1{context_};
+  PageLocoSetupSpeedTable SpeedTable{context_};
+  PageLocomotiveSetupAdvanced2 LocomotiveSetupAdvanced2{context_};
+  PageLocoSetupAutoMotorCurrent AutoMotorCurrent{context_};
   PageTurnoutInformation TurnoutInformation{context_};
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
