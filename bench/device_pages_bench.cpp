@@ -1,4 +1,4 @@
-// Full draws of the turnout pages and the charging page: the page's load,
+// Full draws of the turnout, accessory and charging pages: the page's load,
 // its draw and the first poll, which draws every value it shows. Each field
 // holds its longest text. CPU time on this machine.
 #include <benchmark/benchmark.h>
@@ -62,6 +62,7 @@ struct Bench {
       c->Fs.FsService();
     }
     c->Devices.Accessory.Select(record);
+    c->Selection.AccessoryAddress = kModule;
     AccessoryState& s = c->Devices.Accessory.State;
     CopyText(s.ProductName, "Summit Siding Switches Eastbnd");
     CopyText(s.Password, "123456789012");
@@ -93,6 +94,14 @@ struct Bench {
   bool ready = false;
 };
 
+// The accessory page's screen arrives with the load: the shipped screen file
+// with seven buttons, all of them on.
+void ScreenArrived(AccessoryState& s) {
+  CopyText(s.ScreenFileName, "Depot Panel");
+  s.OutputWord = 0x7F;
+  s.DataMarks |= kAccessoryNameArrived | kAccessoryOutputWordArrived;
+}
+
 void FullDraw(benchmark::State& state, Page& (*page)(Controller&)) {
   Bench bench;
   if (!bench.ready) {
@@ -100,8 +109,22 @@ void FullDraw(benchmark::State& state, Page& (*page)(Controller&)) {
     return;
   }
   Page& p = page(*bench.c);
+  AccessoryState& s = bench.c->Devices.Accessory.State;
+  BasicSetupTarget target;
+  target.kind = 4;
+  target.flags = kSetupVolumeOffered | kSetupPictureChoice;
+  target.address = kModule;
+  target.name = s.ProductName;
+  target.picture = s.PictureName;
+  target.password = s.Password;
+  target.responding = &s.Responding;
+  target.link = &bench.c->Devices.Accessory;
+  target.returnPage = kPageAccessoryControl;
+  bench.c->AllPages.BasicSetup.Open(target);
+  s.SetupVolume = 100;
   for (auto _ : state) {
     p.PageLoad();
+    ScreenArrived(s);
     bench.c->Devices.ProductInfo.arrived = true;
     p.PageDraw();
     p.PagePoll();
@@ -120,6 +143,12 @@ void BM_FullDrawOfTurnoutSetupPage(benchmark::State& state) {
 void BM_FullDrawOfTurnoutSetupAdvancedPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.TurnoutSetupAdvanced; });
 }
+void BM_FullDrawOfAccessoryControlPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.AccessoryControl; });
+}
+void BM_FullDrawOfProductBasicSetupPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.BasicSetup; });
+}
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
 }
@@ -127,6 +156,8 @@ BENCHMARK(BM_FullDrawOfControlTurnoutPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutInformationPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfTurnoutSetupAdvancedPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfAccessoryControlPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProductBasicSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

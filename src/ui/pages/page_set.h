@@ -2,8 +2,10 @@
 
 #include "ui/dialogs.h"
 #include "ui/page_context.h"
+#include "ui/pages/devices/page_accessory_control.h"
 #include "ui/pages/devices/page_charging.h"
 #include "ui/pages/devices/page_control_turnout.h"
+#include "ui/pages/devices/page_product_basic_setup.h"
 #include "ui/pages/devices/page_turnout_information.h"
 #include "ui/pages/devices/page_turnout_setup.h"
 #include "ui/pages/devices/page_turnout_setup_advanced.h"
@@ -70,6 +72,8 @@ class PageSet {
   PageControlTurnout ControlTurnout{context_, TurnoutInformation};
   PageTurnoutSetup TurnoutSetup{context_};
   PageTurnoutSetupAdvanced TurnoutSetupAdvanced{context_};
+  PageProductBasicSetup BasicSetup{context_, SelectText};
+  PageAccessoryControl AccessoryControl{context_, TurnoutInformation, BasicSetup};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageSoftwareUpdate SoftwareUpdate{context_};
