@@ -28,7 +28,8 @@ std::vector<std::uint8_t> Screen(std::size_t n, bool unterminated = false) {
     if (unterminated) {
       std::memset(name, 'N', 13);
     } else {
-      std::snprintf(name, 13, "B%zu", i);
+      const std::string text = "B" + std::to_string(i);
+      std::memcpy(name, text.c_str(), text.size() + 1);
     }
   }
   return data;
