@@ -1,9 +1,9 @@
-// Full draws of the device pages (turnouts, power supplies, charging, DCC
-// command station) and of the radio side's file, program update, reset
-// password and test pages: the page's load, its draw and the first poll,
-// which draws every value it shows. Each field holds its longest text (the
-// file pages: the module's name and picture; their file lists come only from
-// a product's answers). CPU time on this machine.
+// Full draws of the device pages (turnouts, accessories, power supplies,
+// charging, DCC command station) and of the radio side's file, program
+// update, reset password and test pages: the page's load, its draw and the
+// first poll, which draws every value it shows. Each field holds its longest
+// text (the file pages: the module's name and picture; their file lists come
+// only from a product's answers). CPU time on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -80,6 +80,7 @@ struct Bench {
     d.FaultWord = 0x0020;
     d.PercentReading = 255;
     d.LevelReading = 255;
+    c->Selection.AccessoryAddress = kModule;
     AccessoryState& s = c->Devices.Accessory.State;
     CopyText(s.ProductName, "Summit Siding Switches Eastbnd");
     CopyText(s.Password, "123456789012");
@@ -129,6 +130,14 @@ struct Bench {
   bool ready = false;
 };
 
+// The accessory page's screen arrives with the load: the shipped screen file
+// with seven buttons, all of them on.
+void ScreenArrived(AccessoryState& s) {
+  CopyText(s.ScreenFileName, "Depot Panel");
+  s.OutputWord = 0x7F;
+  s.DataMarks |= kAccessoryNameArrived | kAccessoryOutputWordArrived;
+}
+
 void FullDraw(benchmark::State& state, Page& (*page)(Controller&)) {
   Bench bench;
   if (!bench.ready) {
@@ -136,8 +145,22 @@ void FullDraw(benchmark::State& state, Page& (*page)(Controller&)) {
     return;
   }
   Page& p = page(*bench.c);
+  AccessoryState& s = bench.c->Devices.Accessory.State;
+  BasicSetupTarget target;
+  target.kind = 4;
+  target.flags = kSetupVolumeOffered | kSetupPictureChoice;
+  target.address = kModule;
+  target.name = s.ProductName;
+  target.picture = s.PictureName;
+  target.password = s.Password;
+  target.responding = &s.Responding;
+  target.link = &bench.c->Devices.Accessory;
+  target.returnPage = kPageAccessoryControl;
+  bench.c->AllPages.BasicSetup.Open(target);
+  s.SetupVolume = 100;
   for (auto _ : state) {
     p.PageLoad();
+    ScreenArrived(s);
     bench.c->Devices.ProductInfo.arrived = true;
     p.PageDraw();
     p.PagePoll();
@@ -167,6 +190,12 @@ void BM_FullDrawOfPowerSupplySetupKEPage(benchmark::State& state) {
 }
 void BM_FullDrawOfPowerSupplyInformationPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.PowerSupplyInformation; });
+}
+void BM_FullDrawOfAccessoryControlPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.AccessoryControl; });
+}
+void BM_FullDrawOfProductBasicSetupPage(benchmark::State& state) {
+  FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.BasicSetup; });
 }
 void BM_FullDrawOfChargingPage(benchmark::State& state) {
   FullDraw(state, [](Controller& c) -> Page& { return c.AllPages.Charging; });
@@ -224,6 +253,8 @@ BENCHMARK(BM_FullDrawOfControlPowerSupplyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfPowerSupplySetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfPowerSupplySetupKEPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfPowerSupplyInformationPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfAccessoryControlPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDrawOfProductBasicSetupPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfChargingPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfCopyFilePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullDrawOfDeleteFilePage)->Unit(benchmark::kMicrosecond);

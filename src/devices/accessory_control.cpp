@@ -77,12 +77,6 @@ void AccessoryControl::RequestFileList(std::uint8_t item) {
   Queue(COMMAND_GET_DATA, request, false, 0);
 }
 
-void AccessoryControl::RequestFileName(std::uint8_t id) {
-  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryNameArrived);
-  const std::array<std::uint8_t, 2> request{id, 0};
-  Queue(COMMAND_FILE_IO_GET_FILE_NAME, request, false, 0);
-}
-
 void AccessoryControl::RfAccessoryTakeControl() {
   Queue(COMMAND_TAKE_CONTROL, TakeControlRequest(radio_, State.Password.data()).Bytes(), false, 0);
 }
@@ -110,6 +104,55 @@ void AccessoryControl::SendOutputs() {
   Queue(COMMAND_SET_DATA, data.Bytes(), true, kKeyOutputs);
 }
 
+void AccessoryControl::ReadScreen() {
+  State.DataMarks &=
+      static_cast<std::uint16_t>(~(kAccessoryNameArrived | kAccessoryOutputWordArrived));
+  State.ScreenFileName = {};
+  ReadConfiguration(kAccessoryItemName);
+  ReadConfiguration(kAccessoryItemScreen);
+  const std::array<std::uint8_t, 1> item{kDataOutputWord};
+  Queue(COMMAND_GET_DATA, item, true, kDataOutputWord);
+}
+
+void AccessoryControl::SendOutputWord(std::uint16_t word) {
+  RfCommandData data = ItemWrite(State.ControlHandle, kDataOutputWord);
+  data.U16(word);
+  Queue(COMMAND_SET_DATA, data.Bytes(), false, kDataOutputWord);
+}
+
+void AccessoryControl::WriteVolume(std::uint8_t percent) {
+  State.MasterVolume = percent;
+  WriteConfiguration(kAccessoryItemVolume);
+}
+
+void AccessoryControl::LeaveSettings() {
+  State.ControlFlags &= static_cast<std::uint16_t>(~kAccessoryPageInUse);
+  StopSaveStatus();
+  RemoveStatusRequest();
+}
+
+void AccessoryControl::RequestPictureList() { RequestFileList(kDataPictures); }
+
+void AccessoryControl::RequestFileName(std::uint8_t fileIndex) {
+  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryNameArrived);
+  const std::array<std::uint8_t, 2> request{fileIndex, 0};
+  Queue(COMMAND_FILE_IO_GET_FILE_NAME, request, false, 0);
+}
+
+std::span<const std::uint8_t> AccessoryControl::TakePictureList() {
+  if ((State.DataMarks & kAccessoryDataArrived) == 0) return {};
+  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryDataArrived);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(State.AccessoryDataReply.data());
+  const std::size_t n = std::min<std::size_t>(bytes[0], State.AccessoryDataReply.size() - 1);
+  return {bytes, n + 1};
+}
+
+const char* AccessoryControl::TakeFileName() {
+  if ((State.DataMarks & kAccessoryNameArrived) == 0) return nullptr;
+  State.DataMarks &= static_cast<std::uint16_t>(~kAccessoryNameArrived);
+  return State.AccessoryDataReply.data();
+}
+
 void AccessoryControl::ReadConfiguration(AccessoryItem item) {
   Queue(COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, item);
 }
@@ -121,8 +164,14 @@ void AccessoryControl::WriteConfiguration(AccessoryItem item) {
     case kAccessoryItemName:
       data.Text(s.ProductName.data(), s.ProductName.size() - 1);
       break;
+    case kAccessoryItemPicture:
+      data.Text(s.PictureName.data(), s.PictureName.size() - 1);
+      break;
     case kAccessoryItemPassword:
       data.Text(s.Password.data(), s.Password.size() - 1);
+      break;
+    case kAccessoryItemVolume:
+      data.U8(s.MasterVolume);
       break;
     case kAccessoryItemStyles:
       for (std::uint8_t style : s.OutputStyles) data.U8(style);
@@ -158,9 +207,13 @@ namespace {
 enum SaveRequest : std::uint8_t { kSaveStart = 0, kSaveStatus = 1 };
 }  // namespace
 
-void AccessoryControl::StartSave(std::uint8_t& busy) {
+void AccessoryControl::HoldBusy(std::uint8_t& busy) {
   saveBusy_ = &busy;
   busy = 1;
+}
+
+void AccessoryControl::StartSave(std::uint8_t& busy) {
+  HoldBusy(busy);
   const std::array<std::uint8_t, 2> start{State.ControlHandle, kSaveStart};
   Queue(COMMAND_SAVE_CONFIGURATION, start, false, 0);
   if (radio_) {
@@ -170,6 +223,7 @@ void AccessoryControl::StartSave(std::uint8_t& busy) {
   }
   saveStatusAsked_ = true;
   State.StoreStatus = 1;
+  State.SetupStoreStatus = 1;
 }
 
 void AccessoryControl::StopSaveStatus() {

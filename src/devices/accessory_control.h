@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/controller_panel.h"
+#include "devices/basic_setup.h"
 #include "products/product_list.h"
 #include "radio/radio_link.h"
 #include "radio/reply_router.h"
@@ -103,7 +104,7 @@ void AccessoryFaultText(std::uint16_t faultWord, std::span<char> out);
 // of it, the status request, the commands that throw its outputs, and the
 // reply handler of the commands sent to it (target kind 4), which fills
 // AccessoryState.
-class AccessoryControl final : public ReplyHandler {
+class AccessoryControl final : public ReplyHandler, public ProductSettingsLink {
  public:
   AccessoryControl(std::optional<RadioLink>& radio, ControllerPanel& panel, ProductInfo& info)
       : radio_(radio), panel_(panel), info_(info) {}
@@ -119,24 +120,48 @@ class AccessoryControl final : public ReplyHandler {
   void ThrowOutput(std::size_t n);
   void SendOutputs();
 
+  // The accessory screen: its file name and the output word, asked afresh
+  // (their arrival marks cleared), and the output word sent. Every change of
+  // the word is sent, so that a press and its release both reach the module.
+  void ReadScreen();
+  void SendOutputWord(std::uint16_t word);
+
   // The setup pages: ask the product for an item, or send it what the
   // record now holds. A newer request for an item replaces a queued one.
   void ReadConfiguration(AccessoryItem item);
   void WriteConfiguration(AccessoryItem item);
   // Data item 0 (sound), 1 (light effect) or 2 (picture): the file ids into
-  // AccessoryDataReply with kAccessoryDataArrived.
+  // AccessoryDataReply with kAccessoryDataArrived. A file's name comes the
+  // same way with kAccessoryNameArrived (RequestFileName below).
   void RequestFileList(std::uint8_t item);
-  // The name of file `id`, into AccessoryDataReply with kAccessoryNameArrived.
-  void RequestFileName(std::uint8_t id);
+
+  // The basic setup page's link (kind 4).
+  void ReadSetting(std::uint8_t item) override {
+    ReadConfiguration(static_cast<AccessoryItem>(item));
+  }
+  void WriteSetting(std::uint8_t item) override {
+    WriteConfiguration(static_cast<AccessoryItem>(item));
+  }
+  void WriteVolume(std::uint8_t percent) override;
+  std::uint8_t SettingsVolume() const override { return State.SetupVolume; }
+  std::uint8_t& SettingsWritten() override { return State.SetupWritten; }
+  std::uint8_t SettingsStoreStatus() const override { return State.SetupStoreStatus; }
+  void LeaveSettings() override;
+  void RequestPictureList() override;
+  // The name of file `fileIndex`, into AccessoryDataReply with kAccessoryNameArrived.
+  void RequestFileName(std::uint8_t fileIndex) override;
+  std::span<const std::uint8_t> TakePictureList() override;
+  const char* TakeFileName() override;
   // The program and hardware names and revisions, into ProductInfo.
   void RequestProductInformation();
 
   // A save of the product's settings: the first request, then its status
   // asked again and again until the product has stored them. `busy` is held
   // until EndSave, which also ends the asking.
-  void StartSave(std::uint8_t& busy);
-  void StopSaveStatus();
-  void EndSave();
+  void HoldBusy(std::uint8_t& busy) override;
+  void StartSave(std::uint8_t& busy) override;
+  void StopSaveStatus() override;
+  void EndSave() override;
 
   // ---- The reply handler of kind 4 ----
   void RfReply(const RfCommandSlot& command) override;

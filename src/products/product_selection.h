@@ -80,6 +80,9 @@ class ProductSelection {
 
   // Left for the page that asked (purposes 3 to 6); 0 when none.
   ProductAddress ChosenAddress = 0;
+  // The accessory module, or locomotive module with the accessory program,
+  // last chosen for the accessory control page.
+  ProductAddress AccessoryAddress = 0;
   // The repeater place being chosen for; -1 when none.
   int RepeaterPlace = -1;
 

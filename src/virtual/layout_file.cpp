@@ -264,8 +264,8 @@ DccLocomotiveSpec DccLocomotive(const json& value, const std::string& path) {
 
 ProductDescription Product(const json& value, const std::string& path) {
   OnlyFields(Object(value, path), path,
-             {"kind", "model", "address", "name", "password", "picture", "capabilities", "files",
-              "capacity", "faults", "readings", "dccLocomotives"});
+             {"kind", "model", "address", "name", "password", "picture", "screen", "capabilities",
+              "files", "capacity", "faults", "readings", "dccLocomotives"});
   ProductDescription product;
   product.kind = Kind(Required(value, path, "kind"), Member(path, "kind"));
   product.model = Text(Required(value, path, "model"), Member(path, "model"), 1, 31);
@@ -276,6 +276,9 @@ ProductDescription Product(const json& value, const std::string& path) {
   }
   if (const json* picture = Optional(value, "picture")) {
     product.picture = Text(*picture, Member(path, "picture"), 0, 31);
+  }
+  if (const json* screen = Optional(value, "screen")) {
+    product.screen = Text(*screen, Member(path, "screen"), 0, 31);
   }
   if (const json* capabilities = Optional(value, "capabilities")) {
     product.capabilities =

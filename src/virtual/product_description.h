@@ -35,6 +35,8 @@ struct ProductDescription {
   std::string name;
   std::string password;  // empty: no password
   std::string picture;
+  // An accessory module's screen file, in the controller's files.
+  std::string screen;
   std::uint8_t capabilities = 0;
   std::vector<ProductFileDescription> files;
   // Bytes the product's files may take in all.

@@ -213,7 +213,7 @@ void SimulatedAccessory::GetConfiguration(const ProductCommand& command, Product
       answer.U8(sound_ ? settings_.volume : 0);
       break;
     case kItemScreen:
-      answer.Text("", 0);  // no screen file of its own
+      answer.Text(spec_.screen.c_str(), kNameField - 1);
       break;
     default:
       answer.U8(0);
@@ -292,6 +292,7 @@ void SimulatedAccessory::DescribeState(nlohmann::json& state) const {
   for (std::size_t n = 0; n < kOutputs; ++n) positions.push_back((OutputStates() >> (2 * n)) & 3u);
   state["positions"] = positions;
   state["outputWord"] = outputWord_;
+  state["picture"] = settings_.picture;
   state["turnoutType"] = settings_.turnoutType;
   state["options"] = settings_.options;
   state["activationTime"] = settings_.activationTime;

@@ -42,6 +42,27 @@ void PutImage(Bytes& out, const Canvas& image) {
   for (std::uint16_t pixel : image.Pixels565()) PutU16(out, pixel);
 }
 
+Bytes ScreenFile(const std::string& name, const std::vector<ScreenButtonSource>& buttons) {
+  constexpr std::size_t kCountAt = 15, kButtonsAt = 52, kNameField = 13;
+  if (buttons.empty() || buttons.size() > 8)
+    throw std::runtime_error("screen '" + name + "' needs 1 to 8 buttons");
+  Bytes data(kButtonsAt, 0);
+  data[kCountAt] = static_cast<std::uint8_t>(buttons.size());
+  for (const ScreenButtonSource& b : buttons) data.push_back(static_cast<std::uint8_t>(b.image));
+  for (const ScreenButtonSource& b : buttons) PutU16(data, static_cast<std::uint32_t>(b.x));
+  for (const ScreenButtonSource& b : buttons) PutU16(data, static_cast<std::uint32_t>(b.y));
+  for (const ScreenButtonSource& b : buttons) data.push_back(b.momentary ? 1 : 0);
+  for (const ScreenButtonSource& b : buttons) {
+    if (b.name.size() >= kNameField)
+      throw std::runtime_error("screen '" + name + "': button name '" + b.name + "' too long");
+    data.insert(data.end(), b.name.begin(), b.name.end());
+    data.insert(data.end(), kNameField - b.name.size(), 0);
+  }
+  Bytes out = FileHeader(name, "Screen", "1.0");
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes PictureFile(const std::string& name, const Canvas& picture) {
   Bytes out = FileHeader(name, "Picture", "1.0");
   PutImage(out, picture);

@@ -21,6 +21,20 @@ void PutU32(Bytes& out, std::uint32_t value);
 void PutImage(Bytes& out, const Canvas& image);  // width, height, 5-6-5 pixels
 
 // Picture file data: width, height and the pixels, behind a "Picture" header.
+// One button of an accessory screen file.
+struct ScreenButtonSource {
+  int image = 0;  // in "KE Buttons"
+  int x = 0;
+  int y = 0;
+  bool momentary = false;
+  std::string name;  // at most 12 characters
+};
+
+// An accessory screen file: the header (type "Screen"), the button count at
+// data offset 15, then from 52 the pictures, x, y, behaviours and 13-byte
+// names, one block after the other.
+Bytes ScreenFile(const std::string& name, const std::vector<ScreenButtonSource>& buttons);
+
 Bytes PictureFile(const std::string& name, const Canvas& picture);
 
 // Uncompressed 24-bit bottom-up BMP, as the window loads.

@@ -128,8 +128,24 @@ void Build(const Options& o) {
   }
 
   const std::vector<DemoProgram> programs = ReadDemoPrograms(o.source, "demo-programs.txt");
+  // Accessory screen files: "screen NAME", then its buttons.
+  std::vector<std::pair<std::string, std::vector<ScreenButtonSource>>> screens;
+  for (const Statement& s : ReadSource(o.source, "screens.txt")) {
+    if (s.Word(0) == "screen") {
+      screens.emplace_back(s.Word(1), std::vector<ScreenButtonSource>{});
+    } else if (s.Word(0) == "button" && !screens.empty()) {
+      const std::string& mode = s.Word(4);
+      if (mode != "toggle" && mode != "momentary") s.Fail("expected 'toggle' or 'momentary'");
+      screens.back().second.push_back(
+          {s.Int(1), s.Int(2), s.Int(3), mode == "momentary", s.Word(5)});
+    } else {
+      s.Fail("expected 'screen NAME' or 'button IMAGE X Y toggle|momentary NAME'");
+    }
+  }
 
   fs::create_directories(o.out);
+  for (const auto& [name, buttons] : screens)
+    WriteFile(o.out / (name + ".rsc"), ScreenFile(name, buttons));
   for (const Layout& l : layouts) WriteFile(o.out / (l.name + ".rsc"), LayoutFile(l));
   WriteFile(o.out / "KE Help.rsc", HelpFile(help));
   for (const DemoProgram& p : programs) WriteFile(o.out / (p.name + ".rsc"), p.file);

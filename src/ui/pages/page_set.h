@@ -2,6 +2,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/page_context.h"
+#include "ui/pages/devices/page_accessory_control.h"
 #include "ui/pages/devices/page_charging.h"
 #include "ui/pages/devices/page_control_dcc_cs.h"
 #include "ui/pages/devices/page_control_power_supply.h"
@@ -11,6 +12,7 @@
 #include "ui/pages/devices/page_power_supply_information.h"
 #include "ui/pages/devices/page_power_supply_setup.h"
 #include "ui/pages/devices/page_power_supply_setup_ke.h"
+#include "ui/pages/devices/page_product_basic_setup.h"
 #include "ui/pages/devices/page_turnout_information.h"
 #include "ui/pages/devices/page_turnout_setup.h"
 #include "ui/pages/devices/page_turnout_setup_advanced.h"
@@ -108,6 +110,8 @@ class PageSet {
   PagePowerSupplySetup PowerSupplySetup{context_};
   PagePowerSupplySetupKE PowerSupplySetupKE{context_};
   PagePowerSupplyInformation PowerSupplyInformation{context_};
+  PageProductBasicSetup BasicSetup{context_, SelectText};
+  PageAccessoryControl AccessoryControl{context_, TurnoutInformation, BasicSetup};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageDcc Dcc{context_, Progress};

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "devices/device_records.h"
+#include "products/product_control.h"
 #include "products/product_list.h"
+#include "products/product_selection.h"
 #include "ui/pages/devices/device_page.h"
 
 namespace zk {
@@ -110,6 +112,14 @@ void PageTurnoutInformation::PageTouch() {
 
 void PageTurnoutInformation::LeaveFor(PageId next) {
   c_.Pages.RequestedPage = next;
+  // A locomotive module used as an accessory is let go as its own pages do.
+  ProductRecord record;
+  if (returnPage_ == kPageAccessoryControl &&
+      c_.Products.ProductListFind(c_.Selection.AccessoryAddress, record) &&
+      record.ModelText().starts_with("VD-")) {
+    c_.Control.LeaveLocomotivePages();
+    return;
+  }
   // The control page asks for the status again when it is back.
   c_.Devices.Accessory.RemoveStatusRequest();
 }

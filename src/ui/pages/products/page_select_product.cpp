@@ -255,6 +255,7 @@ void PageSelectProduct::ChooseTurnout(const ProductRecord& record, PageId contro
 }
 
 void PageSelectProduct::ChooseAccessory(const ProductRecord& record) {
+  ProductSelection& s = c_.Selection;
   switch (record.Kind) {
     case PRODUCT_POWER_SUPPLY:
       c_.Devices.PowerSupply.Select(record);
@@ -267,6 +268,7 @@ void PageSelectProduct::ChooseAccessory(const ProductRecord& record) {
       c_.Pages.RequestedPage = kPageControlDccCs;
       break;
     case PRODUCT_ACCESSORY_MODULE:
+      s.AccessoryAddress = record.Address;
       ChooseTurnout(record, kPageAccessoryControl);
       break;
     case PRODUCT_LOCOMOTIVE: {
@@ -279,6 +281,7 @@ void PageSelectProduct::ChooseAccessory(const ProductRecord& record) {
       CopyText(slot->SlotPassword, record.Password.data());
       c_.Products.LastSelectedProductsAdd(record.Address);
       c_.Control.TakeControl(*slot, true);
+      s.AccessoryAddress = record.Address;
       c_.Pages.RequestedPage = kPageAccessoryControl;
       break;
     }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "devices/accessory_screen.h"
+#include "ui/pages/page_base.h"
+
+namespace zk {
+
+class PageProductBasicSetup;
+class PageTurnoutInformation;
+
+// Where the user works an accessory module, or a locomotive module that runs
+// the accessory program: the buttons its screen file lays out, each driving
+// one bit of the product's output word, with the way to its setup, its
+// information and faults, and to another product.
+class PageAccessoryControl final : public ControllerPage {
+ public:
+  static constexpr PageId kId = kPageAccessoryControl;
+
+  PageAccessoryControl(PageContext& context, PageTurnoutInformation& information,
+                       PageProductBasicSetup& basicSetup)
+      : ControllerPage(context, kId), information_(information), basicSetup_(basicSetup) {}
+
+  void PageLoad() override;
+  void PageDraw() override;
+  void PageTouch() override;
+  void PagePoll() override;
+  void PageLeave() override;
+
+ private:
+  bool Locomotive() const { return kind_ == 1; }
+  std::uint8_t Responding() const;
+  std::uint16_t FaultWord() const;
+  void DrawScreen();
+  void DrawLamps();
+  void ButtonPressed(std::size_t n);
+  void Released();
+  void SendOutputs();
+  void OpenSetup();
+  void OpenInformation();
+  void LeaveFor(PageId next);
+
+  PageTurnoutInformation& information_;
+  PageProductBasicSetup& basicSetup_;
+  std::array<Widget, 8> b_{};
+  std::array<Widget, 2> f_{};
+
+  std::uint8_t kind_ = 0;
+  AccessoryScreen screen_{};
+  bool screenBuilt_ = false;
+  std::array<Widget, kScreenButtons> buttons_{};
+  std::uint16_t outputs_ = 0;
+  // What the screen shows; -1: nothing yet.
+  int shownFault_ = -1;
+  int shownResponding_ = -1;
+};
+
+}  // namespace zk
