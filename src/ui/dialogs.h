@@ -43,6 +43,7 @@ struct NumericRequest {
 // What the slider's value is applied to while the knob turns.
 enum SliderKindValue : std::uint8_t {
   kSliderCallerReads = 0,
+  kSliderMasterVolume = 1,
   kSliderChuffRate = 6,
   kSliderBacklight = 7,
   kSliderTurnoutValue = 8,

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controller/controller_fixture.h"
 #include "core/bytes.h"
 #include "radio/rf_commands.h"
 #include "ui/pages/products/page_locomotive_information.h"
+#include "ui/pages/products/page_locomotive_setup.h"
 #include "virtual/simulated_locomotive.h"
 #include "virtual/virtual_world.h"
 
@@ -269,10 +272,30 @@ TEST_F(LocomotivePagesTest, LinkedLocomotivesListsTheMembersAndTurnsOneAlone) {
 
 // ---- The setup page -------------------------------------------------------
 
+// A second controller on the same air, with its own data folder.
+struct RivalServices {
+  explicit RivalServices(const std::filesystem::path& resources)
+      : disk(Paths{data.path()}, resources) {}
+  ControllerServices Services() { return {host, guard, storage, disk}; }
+
+  test::TempFolder data;
+  test::MemoryStorageFile storage;
+  test::FakeHost host;
+  test::FakeInstanceGuard guard;
+  SystemDiskFiles disk;
+};
+
 class LocomotiveSetupTest : public LocomotivePagesTest {
  protected:
   void SetUp() override {
-    loco_ = &world_.AddProduct<SimulatedLocomotive>(Locomotive(kBigBoy, "Big Boy", "VD-3S"));
+    // Two pictures on the locomotive: "RPT" the controller holds as well,
+    // "UP 844" it does not; a sound file that is no picture.
+    ProductDescription bigBoy = Locomotive(kBigBoy, "Big Boy", "VD-3S");
+    const std::vector<std::uint8_t> bytes(16, 0x55);
+    bigBoy.files = {{"UP 844", "Picture", "1", bytes},
+                    {"Big Boy Chuff", "Sound", "1", bytes},
+                    {"RPT", "Picture", "1", bytes}};
+    loco_ = &world_.AddProduct<SimulatedLocomotive>(bigBoy);
     world_.AddProduct<SimulatedLocomotive>(Locomotive(kAtlantic, "Atlantic", "VD-3S"));
     First();
     List({RecordOf(kAtlantic, "Atlantic", "VD-3S"), RecordOf(kBigBoy, "Big Boy", "VD-3S")});
@@ -297,6 +320,32 @@ class LocomotiveSetupTest : public LocomotivePagesTest {
   std::string ListedName(std::uint32_t address) {
     ProductRecord record;
     return c_->Products.ProductListFind(address, record) ? record.Name.data() : "";
+  }
+  std::string ListedPicture(std::uint32_t address) {
+    ProductRecord record;
+    return c_->Products.ProductListFind(address, record) ? record.PictureName.data() : "";
+  }
+  // Row `i` of the text selection page, as that page draws it.
+  static Widget SelectionRow(int i) {
+    Widget row;
+    row.x = 0;
+    row.y = static_cast<std::int16_t>(30 + 28 * i);
+    row.width = 320;
+    row.height = 28;
+    row.font = kFontLarge;
+    row.foreground = 0x0000;
+    row.background = i % 2 == 0 ? 0xFFFF : 0xC638;
+    return row;
+  }
+  // The picture touched, and the names the locomotive gave offered.
+  void OpenPictureChoice() {
+    TapAt(240, 70);
+    ASSERT_TRUE(RunUntil([&] { return Page() == kPageSelectText; }));
+    Run(100);
+    EXPECT_TRUE(LabelShows(SelectionRow(0), "UP 844"));
+    EXPECT_TRUE(LabelShows(SelectionRow(1), "RPT"));
+    EXPECT_TRUE(LabelShows(SelectionRow(2), "")) << "only picture files are offered";
+    EXPECT_EQ(c_->OperationBusy, 0) << "the user chooses with nothing busy";
   }
 
   SimulatedLocomotive* loco_ = nullptr;
@@ -330,6 +379,61 @@ TEST_F(LocomotiveSetupTest, NameAndPasswordAreSavedOnTheLocomotiveAndSurviveItsR
   EXPECT_TRUE(LabelShows(Field(kSetup, 0), "Ajax"));
   EXPECT_TRUE(LabelShows(Field(kSetup, 1), "******"));
   EXPECT_STREQ(c_->Control.LocomotiveConfiguration.Password.data(), "secret");
+}
+
+TEST_F(LocomotiveSetupTest, APictureChosenIsSavedOnTheLocomotiveAndInTheProductList) {
+  EXPECT_TRUE(LabelShows(Field(kSetup, 3), "Touch To Select"));
+  OpenPictureChoice();
+  TapAt(160, 30 + 28 + 14);  // "RPT"
+  ASSERT_TRUE(RunUntil([&] { return Page() == kPageLocomotiveSetup; }));
+  ASSERT_TRUE(Saved());
+  EXPECT_EQ(loco_->Spec().picture, "RPT");
+  EXPECT_EQ(ListedPicture(kBigBoy), "RPT");
+  EXPECT_STREQ(c_->Control.LocomotiveConfiguration.PictureName.data(), "RPT");
+  EXPECT_TRUE(LabelShows(Field(kSetup, 3), "Touch To Select"));
+  loco_->Restart();
+  EXPECT_EQ(loco_->Spec().picture, "RPT") << "the save kept it";
+}
+
+TEST_F(LocomotiveSetupTest, APictureTheControllerDoesNotHoldIsRefusedAndNothingIsSent) {
+  OpenPictureChoice();
+  TapAt(160, 30 + 14);  // "UP 844"
+  ASSERT_TRUE(RunUntil([&] { return Showing("File not local!"); }));
+  EXPECT_EQ(c_->OperationBusy, 0);
+  Run(500);
+  EXPECT_EQ(loco_->Spec().picture, "KE Loco");
+  EXPECT_EQ(ListedPicture(kBigBoy), "KE Loco");
+  TapOn("KE PageInformation", 1);  // "Exit"
+  ASSERT_EQ(Page(), kPageLocomotiveSetup);
+  Run(200);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 3), "Touch To Select"));
+
+  // Cancelled, the choice leaves everything as it was and the page works.
+  OpenPictureChoice();
+  TapOn("KE PageSelectText", 1);  // cancel
+  ASSERT_TRUE(RunUntil([&] { return Page() == kPageLocomotiveSetup; }));
+  Run(200);
+  EXPECT_EQ(c_->AllPages.LocomotiveSetup.Picture(), PageLocomotiveSetup::PICTURE_IDLE);
+  EXPECT_EQ(c_->OperationBusy, 0);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 3), "Touch To Select"));
+}
+
+TEST_F(LocomotiveSetupTest, TheVolumeReachesTheLocomotiveWhileTheSliderMoves) {
+  TapOn(kSetup, 2);
+  ASSERT_EQ(Page(), kPageSliderAdjust);
+  for (const auto& [knob, volume] : {std::pair{250, 40}, std::pair{1000, 100}, std::pair{0, 20}}) {
+    c_->KnobValue = static_cast<std::uint16_t>(knob);
+    Run(300);
+    EXPECT_EQ(Page(), kPageSliderAdjust);
+    EXPECT_EQ(loco_->MasterVolume(), volume) << "knob " << knob;
+  }
+  c_->KnobValue = 500;
+  Run(300);
+  TapOn("KE PageSliderAdjust", 1);  // done
+  ASSERT_EQ(Page(), kPageLocomotiveSetup);
+  Run(500);
+  EXPECT_EQ(loco_->MasterVolume(), 60);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 4), "60 %"));
 }
 
 TEST_F(LocomotiveSetupTest, ASettingNotSavedIsLostWhenTheLocomotiveRestarts) {
@@ -368,12 +472,20 @@ TEST_F(LocomotiveSetupTest, ALocomotiveSilentDuringASaveEndsInTheTimeout) {
   EXPECT_EQ(c_->OperationBusy, 0);
 }
 
-// Control taken by another controller in the middle of a save: the save
-// ends there, so nothing stays locked behind OperationBusy.
+// Control taken by another controller in the middle of a save: the
+// locomotive refuses the next status request, the save ends there, and
+// nothing stays locked behind OperationBusy.
 TEST_F(LocomotiveSetupTest, ControlTakenAwayDuringASaveLeavesNothingBusy) {
   TapOn(kSetup, 1);
   ASSERT_EQ(c_->OperationBusy, 1);
-  c_->Control.LocomotiveEvents |= kEventControlTakenAway;
+  RivalServices services(ResourceFolder());
+  WorldController* node = world_.AddController(services.Services(), kRival);
+  ASSERT_NE(node, nullptr);
+  Controller& rival = node->Controller;
+  LocomotiveSlot* taken = rival.Control.LocomotiveSlotAdd(RecordOf(kBigBoy, "Big Boy", "VD-3S"));
+  ASSERT_NE(taken, nullptr);
+  rival.Control.PickLocomotive(*taken);
+  ASSERT_TRUE(RunUntil([&] { return loco_->Controller() == kRival; }));
   ASSERT_TRUE(RunUntil([&] { return Showing("Control taken away!"); }));
   EXPECT_EQ(c_->OperationBusy, 0);
   EXPECT_EQ(c_->Control.RunningOperation, nullptr);

@@ -91,7 +91,7 @@ class PageSet {
   PageStopAll StopAll{context_};
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
-  PageLocomotiveSetup LocomotiveSetup{context_};
+  PageLocomotiveSetup LocomotiveSetup{context_, SelectText};
   PageLocoSetupAdvancedSound LocoSetupAdvancedSound{context_};
   PageLocoSetupDcc LocoSetupDcc{context_};
   PageLocoSetupQvm LocoSetupQvm{context_};

@@ -9,10 +9,12 @@
 #include "core/soft_timers.h"
 #include "products/product_catalogue.h"
 #include "products/product_list.h"
+#include "radio/rf_command_set.h"
 #include "radio/transfer_engine.h"
 #include "storage/file_system.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/pages/general/page_select_text.h"
 #include "ui/pages/products/page_locomotive_button_setup.h"
 
 namespace zk {
@@ -46,6 +48,8 @@ constexpr char kMask = '*';
 // Store status thresholds: above 2 the locomotive writes, above 4 it checks.
 constexpr std::uint8_t kStoreWriting = 2, kStoreChecking = 4;
 constexpr int kPictureX = 160, kPictureY = 40;
+// The picture is touched inside its frame, these edges included.
+constexpr int kPictureLeft = 161, kPictureRight = 319, kPictureTop = 41, kPictureBottom = 99;
 constexpr std::uint8_t kMinimumVolume = 20, kMaximumVolume = 100;
 
 constexpr DialogTicket kNameEntry{kPageLocomotiveSetup, 0};
@@ -65,7 +69,7 @@ void PageLocomotiveSetup::PageLoad() {
   LocomotiveSlot* selected = c_.Control.SelectedLocomotive;
   if (selected == nullptr) return;
   TakeDialogs(*selected);
-  if (settingPending_) return;
+  if (settingPending_ || pictureStep_ == PICTURE_CHOOSING) return;
   for (std::uint8_t item :
        {kLocoConfigName, kLocoConfigPicture, kLocoConfigPassword, kLocoConfigMasterVolume}) {
     c_.Control.ReadConfigurationItem(item);
@@ -93,11 +97,15 @@ void PageLocomotiveSetup::TakeDialogs(LocomotiveSlot& selected) {
                                       kPasswordChars);
     SettingSent();
   }
-  if (const DialogResult volume = c_.Dialogs.Take(kVolumeSlider); volume.Accepted()) {
-    configuration.MasterVolume = static_cast<std::uint8_t>(
-        std::clamp<std::int32_t>(volume.value, kMinimumVolume, kMaximumVolume));
-    c_.Control.WriteMasterVolume(configuration.MasterVolume);
-  }
+  // The slider sent every value while it moved; its end leaves nothing to do.
+  c_.Dialogs.Take(kVolumeSlider);
+}
+
+void PageLocomotiveSetup::ApplySliderValue(std::uint8_t /*kind*/, std::int32_t value) {
+  LocomotiveConfiguration& configuration = c_.Control.LocomotiveConfiguration;
+  configuration.MasterVolume =
+      static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, kMinimumVolume, kMaximumVolume));
+  c_.Control.WriteMasterVolume(configuration.MasterVolume);
 }
 
 void PageLocomotiveSetup::SettingSent() {
@@ -118,7 +126,8 @@ void PageLocomotiveSetup::PageDraw() {
   Widgets& ui = c_.Ui;
   for (std::size_t i = 0; i <= kSlot; ++i) ui.DrawWidget(b_[i]);
   ui.DrawLabel(f_[kTitle], "Locomotive Setup");
-  ui.DrawLabel(f_[kPicturePrompt], settingPending_ ? "Please Wait..." : "Touch To Select");
+  const bool waiting = settingPending_ || (pictureStep_ != PICTURE_IDLE);
+  ui.DrawLabel(f_[kPicturePrompt], waiting ? "Please Wait..." : "Touch To Select");
   if (busy_.Held()) {
     ClearNavigation();
   } else {
@@ -169,6 +178,7 @@ void PageLocomotiveSetup::PagePoll() {
   DrawValues();
   if ((selected->SlotStatus & kSlotStoreRefused) != 0) SaveRefused(*selected);
   SaveStepPoll(*selected);
+  PictureStepPoll(*selected);
   if (saveRunning_ && c_.Timers[kPageLongTimer].Expired()) {
     EndSave();
     c_.Dialogs.Message("Save failed - Timeout!", kId);
@@ -311,15 +321,124 @@ void PageLocomotiveSetup::EndOperation() {
   c_.Control.StopStoreStatus();
   saveRunning_ = false;
   settingPending_ = false;
+  pictureStep_ = PICTURE_IDLE;
   saveStep_ = SAVE_IDLE;
   if (c_.Control.RunningOperation == this) c_.Control.RunningOperation = nullptr;
   busy_.Release();
 }
 
+// ---- Picture --------------------------------------------------------------
+
+// The locomotive lists its picture files; their names are asked one by one
+// and offered on the text selection page.
+void PageLocomotiveSetup::StartPictureChoice() {
+  LocomotiveSlot* selected = c_.Control.SelectedLocomotive;
+  busy_ = c_.HoldBusy();
+  c_.Control.RunningOperation = this;
+  ClearNavigation();
+  c_.Ui.DrawLabel(f_[kPicturePrompt], "Please Wait...");
+  SoftTimer& timer = c_.Timers[kPageTimer];
+  timer.SetPeriod(kReplyMs);
+  timer.Restart();
+  c_.Control.RequestFileList(*selected, kLocoGetPictureFiles);
+  pictureStep_ = PICTURE_LISTING;
+}
+
+void PageLocomotiveSetup::PictureStepPoll(LocomotiveSlot& selected) {
+  const auto arrived = [&selected](std::uint16_t mark) {
+    if ((selected.SlotStatus & mark) == 0) return false;
+    selected.SlotStatus &= static_cast<std::uint16_t>(~mark);
+    return true;
+  };
+  const char* reply = c_.Control.LocomotiveDataReply.data();
+  switch (pictureStep_) {
+    case PICTURE_IDLE:
+      return;
+    case PICTURE_LISTING:
+      if (arrived(kSlotFileListArrived)) {
+        pictureCount_ = std::min<std::size_t>(static_cast<std::uint8_t>(reply[0]), kPictureChoices);
+        if (pictureCount_ == 0) {
+          EndPictureChoice("Touch To Select");
+          c_.Dialogs.Message("No files to select!", kId);
+          return;
+        }
+        for (std::size_t i = 0; i < pictureCount_; ++i) {
+          pictureFiles_[i] = static_cast<std::uint8_t>(reply[1 + i]);
+        }
+        pictureNames_ = {};
+        pictureNamed_ = 0;
+        pictureStep_ = PICTURE_NEXT_NAME;
+        break;
+      }
+      if (c_.Timers[kPageTimer].Expired()) return EndPictureChoice("Load Failed");
+      return;
+    case PICTURE_NAMING:
+      if (arrived(kSlotFileNameArrived)) {
+        CopyText(pictureNames_[pictureNamed_++], reply);
+        pictureStep_ = PICTURE_NEXT_NAME;
+        break;
+      }
+      if (c_.Timers[kPageTimer].Expired()) return EndPictureChoice("Load Failed");
+      return;
+    case PICTURE_CHOOSING:
+      if (selectText_.SelectTextResult == kSelectTextChosen) return PictureChosen(selected);
+      if (selectText_.SelectTextResult != kSelectTextNone) EndPictureChoice("Touch To Select");
+      return;
+    case PICTURE_NEXT_NAME:
+      break;
+  }
+  if (pictureNamed_ < pictureCount_) {
+    SoftTimer& timer = c_.Timers[kPageTimer];
+    timer.SetPeriod(kReplyMs);
+    timer.Restart();
+    c_.Control.RequestFileName(selected, pictureFiles_[pictureNamed_]);
+    pictureStep_ = PICTURE_NAMING;
+    return;
+  }
+  // The choice is the user's: nothing is busy while the names are offered.
+  busy_.Release();
+  selectText_.UseRows();
+  selectText_.SetTitle("Select Picture");
+  selectText_.SetReturnPage(kId);
+  for (std::size_t i = 0; i < pictureCount_; ++i) {
+    selectText_.SelectTextAddRow(static_cast<int>(i), pictureNames_[i].data());
+  }
+  selectText_.SelectTextResult = kSelectTextNone;
+  pictureStep_ = PICTURE_CHOOSING;
+  c_.Pages.RequestedPage = kPageSelectText;
+}
+
+// Only a picture the controller holds can be shown for the locomotive, so
+// another one is refused before anything is sent.
+void PageLocomotiveSetup::PictureChosen(LocomotiveSlot& selected) {
+  selectText_.SelectTextResult = kSelectTextNone;
+  const auto row = static_cast<std::size_t>(selectText_.ChosenRow);
+  const char* name = row < pictureCount_ ? pictureNames_[row].data() : "";
+  if (c_.Fs.FsFindFile(name) < 0) {
+    EndPictureChoice("Touch To Select");
+    c_.Dialogs.Message("File not local!", kId);
+    return;
+  }
+  pictureStep_ = PICTURE_IDLE;
+  LocomotiveConfiguration& configuration = c_.Control.LocomotiveConfiguration;
+  CopyText(configuration.PictureName, name);
+  c_.Control.WriteConfigurationText(kLocoConfigPicture, configuration.PictureName.data(),
+                                    configuration.PictureName.size() - 1);
+  c_.Ui.DrawLabel(f_[kPicturePrompt], "Please Wait...");
+  selected.SlotStatus &= static_cast<std::uint16_t>(~kSlotConfigurationSet);
+  SettingSent();
+}
+
+void PageLocomotiveSetup::EndPictureChoice(const char* prompt) {
+  c_.Ui.DrawLabel(f_[kPicturePrompt], prompt);
+  EndOperation();
+  DrawNavigation();
+}
+
 // ---- Touch ----------------------------------------------------------------
 
 void PageLocomotiveSetup::PageTouch() {
-  if (!IsPress() || c_.OperationBusy != 0) return;
+  if (!IsPress() || c_.OperationBusy != 0 || pictureStep_ != PICTURE_IDLE) return;
   const LocomotiveSlot* selected = c_.Control.SelectedLocomotive;
   if (selected == nullptr) return;
   if (Pressed(b_[kBack])) return LeaveFor(std::exchange(ReturnPage, kPageControlLocomotive));
@@ -334,6 +453,11 @@ void PageLocomotiveSetup::PageTouch() {
     }
   }
   if (Pressed(b_[kSave])) return StartSave();
+  const TouchInput& touch = c_.Touch;
+  if (touch.TouchX >= kPictureLeft && touch.TouchX <= kPictureRight &&
+      touch.TouchY >= kPictureTop && touch.TouchY <= kPictureBottom) {
+    return StartPictureChoice();
+  }
   if (Pressed(b_[kVolume]) && SoundModel()) {
     SliderRequest request;
     CopyText(request.title, "Master Sound Volume");
@@ -343,7 +467,9 @@ void PageLocomotiveSetup::PageTouch() {
     request.scale = 100;
     request.value = c_.Control.LocomotiveConfiguration.MasterVolume;
     request.extraImages = {12, 11};
+    request.SliderKind = kSliderMasterVolume;
     request.returnPage = kId;
+    c_.Dialogs.SetSliderTarget(kSliderMasterVolume, *this);
     c_.Dialogs.Slide(kVolumeSlider, request);
     return;
   }

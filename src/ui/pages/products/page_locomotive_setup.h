@@ -3,16 +3,21 @@
 #include <array>
 #include <cstdint>
 
+#include "core/slider_target.h"
 #include "products/product_control.h"
 #include "ui/operation_busy.h"
 #include "ui/pages/page_base.h"
 
 namespace zk {
 
-// What the selected locomotive keeps about itself: its name, password and
-// master volume, changed on the locomotive and stored there with a save,
-// after which the product list follows. Leads on to the tuning pages.
-class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperation {
+class PageSelectText;
+
+// What the selected locomotive keeps about itself: its name, password,
+// picture and master volume, changed on the locomotive and stored there with
+// a save, after which the product list follows. Leads on to the tuning pages.
+class PageLocomotiveSetup final : public ControllerPage,
+                                  public LocomotiveOperation,
+                                  public SliderTarget {
  public:
   static constexpr PageId kId = kPageLocomotiveSetup;
   // Names typed here are cut to this length; the locomotive may hold longer ones.
@@ -29,18 +34,33 @@ class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperat
     SAVE_DONE = 5,
   };
 
-  explicit PageLocomotiveSetup(PageContext& context) : ControllerPage(context, kId) {}
+  // The picture choice: the locomotive's picture files, their names one
+  // by one, the user's choice on the text selection page.
+  enum PictureStep : std::uint8_t {
+    PICTURE_IDLE = 0,
+    PICTURE_LISTING = 1,
+    PICTURE_NEXT_NAME = 2,
+    PICTURE_NAMING = 3,
+    PICTURE_CHOOSING = 4,
+  };
+  static constexpr std::size_t kPictureChoices = 6;
+
+  PageLocomotiveSetup(PageContext& context, PageSelectText& selectText)
+      : ControllerPage(context, kId), selectText_(selectText) {}
   void PageLoad() override;
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
   // Control was taken away meanwhile: the save ends as a timeout would.
   void EndOperation() override;
+  // The master volume slider: each value goes to the locomotive at once.
+  void ApplySliderValue(std::uint8_t kind, std::int32_t value) override;
 
   // Where the back button leads; a tuning page sets itself before it opens
   // this one, and it is the control page again afterwards.
   PageId ReturnPage = kPageControlLocomotive;
   SaveStep Step() const { return saveStep_; }
+  PictureStep Picture() const { return pictureStep_; }
 
  private:
   void DrawValues();
@@ -56,11 +76,16 @@ class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperat
   void EndSave();
   void LeaveFor(PageId page);
   bool SoundModel() const;
+  void StartPictureChoice();
+  void PictureStepPoll(LocomotiveSlot& selected);
+  void PictureChosen(LocomotiveSlot& selected);
+  void EndPictureChoice(const char* prompt);
 
   std::array<Widget, 13> b_{};
   std::array<Widget, 5> f_{};
   std::array<Widget, 2> r_{};
 
+  PageSelectText& selectText_;
   BusyHold busy_;
   SaveStep saveStep_ = SAVE_IDLE;
   int shownStep_ = -1;
@@ -72,6 +97,11 @@ class PageLocomotiveSetup final : public ControllerPage, public LocomotiveOperat
   // The buttons' store was started by this save.
   bool storingButtons_ = false;
   std::int32_t* savedKnobTarget_ = nullptr;
+  PictureStep pictureStep_ = PICTURE_IDLE;
+  std::array<std::uint8_t, kPictureChoices> pictureFiles_{};
+  std::array<std::array<char, 32>, kPictureChoices> pictureNames_{};
+  std::size_t pictureCount_ = 0;
+  std::size_t pictureNamed_ = 0;
   // What the screen shows, so that a poll redraws only what changed.
   std::array<char, 32> shownName_{};
   std::array<char, 13> shownPassword_{};
