@@ -6,6 +6,7 @@
 #include "products/product_catalogue.h"
 #include "products/product_control.h"
 #include "ui/dialogs.h"
+#include "ui/pages/products/page_locomotive_button_setup.h"
 
 namespace zk {
 
@@ -177,7 +178,7 @@ void PageLocoSetupAdvancedSound::PageTouch() {
   } else if (Pressed(b_[kSpeedTable])) {
     c_.Pages.RequestedPage = kPageLocoSetupSpeedTable;
   } else if (Pressed(b_[kButtonSetup])) {
-    c_.Pages.RequestedPage = kPageLocomotiveButtonSetup;
+    PageLocomotiveButtonSetup::Open(c_);
   } else if (Pressed(b_[kSoundOption])) {
     // Blank while the chuff rate is in use, and then not a button.
     if (!chuffRateInUse) WriteOptions(options ^ kSoundOptionBit);
