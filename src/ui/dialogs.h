@@ -47,6 +47,7 @@ enum SliderKindValue : std::uint8_t {
   kSliderChuffRate = 6,
   kSliderBacklight = 7,
   kSliderTurnoutValue = 8,
+  kSliderProductVolume = 10,
 };
 
 enum SliderOutcome : std::uint8_t { kSliderDone = 1, kSliderCancelled = 2 };

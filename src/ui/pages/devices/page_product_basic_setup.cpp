@@ -41,7 +41,8 @@ enum : std::size_t { kVolumeBar = 0, kProgressBar = 1 };
 
 constexpr std::uint16_t kWhite = 0xFFFF;
 constexpr std::uint8_t kDccLocomotive = 7;
-constexpr std::uint8_t kSliderMasterVolume = 10;
+// The master volume: configuration item 10 of every kind this page serves.
+constexpr std::uint8_t kMasterVolumeItem = 10;
 constexpr std::uint32_t kSaveTimeoutMs = 480'000;
 constexpr std::uint32_t kPictureTimeoutMs = 4000;
 // What the product reports while it stores: 1 and 2 early, 3 and 4 late, 0 done.
@@ -96,14 +97,14 @@ void PageProductBasicSetup::PageLoad() {
   LoadButtons(b_);
   LoadFields(f_);
   LoadFields2(r_);
-  c_.Dialogs.SetSliderTarget(kSliderMasterVolume, *this);
+  c_.Dialogs.SetSliderTarget(kSliderProductVolume, *this);
   shownProgress_ = -1;
   shownResponding_ = -1;
   shownVolume_ = -1;
   textsShown_ = false;
   if (Returned() || !Radio()) return;
   for (std::uint8_t item : {0, 1, 2}) target_.link->ReadSetting(item);
-  if ((target_.flags & kSetupVolumeOffered) != 0) target_.link->ReadSetting(kSliderMasterVolume);
+  if ((target_.flags & kSetupVolumeOffered) != 0) target_.link->ReadSetting(kMasterVolumeItem);
 }
 
 // Back from a keyboard, the slider or the list of pictures: what was chosen
@@ -520,7 +521,7 @@ void PageProductBasicSetup::PageTouch() {
     request.minimum = target_.volumeMinimum;
     request.maximum = target_.volumeMaximum;
     request.extraImages = {12, 11};
-    request.SliderKind = kSliderMasterVolume;
+    request.SliderKind = kSliderProductVolume;
     request.returnPage = kId;
     subPage_ = true;
     return c_.Dialogs.Slide(kVolumeSlider, request);
@@ -529,7 +530,7 @@ void PageProductBasicSetup::PageTouch() {
 }
 
 void PageProductBasicSetup::ApplySliderValue(std::uint8_t kind, std::int32_t value) {
-  if (kind != kSliderMasterVolume || !Radio()) return;
+  if (kind != kSliderProductVolume || !Radio()) return;
   target_.link->WriteVolume(static_cast<std::uint8_t>(
       std::clamp<std::int32_t>(value, target_.volumeMinimum, target_.volumeMaximum)));
 }

@@ -358,7 +358,7 @@ void PageLocomotiveButtonSetup::PagePoll() {
   }
   if (listRequested_) ListStep();
   if (reading_) NameStep();
-  const int dcc = c_.Control.LocomotiveConfiguration.Item17;
+  const int dcc = c_.Control.LocomotiveConfiguration.DccWord;
   if (dcc != shownDcc_) {
     shownDcc_ = dcc;
     DrawDcc();
