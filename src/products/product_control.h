@@ -363,6 +363,10 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   bool ButtonSetupChanged = false;
   // The last file list ([n][ids][attributes]) or file name a locomotive returned.
   std::array<std::uint8_t, 32> LocomotiveDataReply{};
+  // LocomotiveDataReply as text (a file name, or a list's bytes).
+  const char* LocomotiveDataText() const {
+    return reinterpret_cast<const char*>(LocomotiveDataReply.data());
+  }
   // The selected locomotive's identification, as its information page shows it.
   zk::ProductInfo ProductInfo;
   // The motor measurement's state, r0..r2 of its GET_DATA [3] answer.

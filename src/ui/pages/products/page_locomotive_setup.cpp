@@ -350,7 +350,7 @@ void PageLocomotiveSetup::PictureStepPoll(LocomotiveSlot& selected) {
     selected.SlotStatus &= static_cast<std::uint16_t>(~mark);
     return true;
   };
-  const char* reply = c_.Control.LocomotiveDataReply.data();
+  const char* reply = c_.Control.LocomotiveDataText();
   switch (pictureStep_) {
     case PICTURE_IDLE:
       return;

@@ -249,7 +249,7 @@ void PageDeleteFile::ListStep() {
   if (LocomotiveSlot* slot = c_.Control.LocomotiveSlotFind(productAddress_)) {
     if ((slot->SlotStatus & mark) != 0) {
       slot->SlotStatus &= static_cast<std::uint16_t>(~mark);
-      reply = reinterpret_cast<const char*>(c_.Control.LocomotiveDataReply.data());
+      reply = c_.Control.LocomotiveDataText();
     }
   } else {
     AccessoryState& a = c_.Devices.Accessory.State;
