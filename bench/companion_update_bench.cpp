@@ -46,13 +46,13 @@ class FreeGuard final : public InstanceGuard {
   bool Acquire() override { return true; }
 };
 
-// The system's sockets; the receive socket also tells how many datagrams
-// its reader has finished with (it is back for the next one).
+// The system's sockets, which also tell how many datagrams their reader has
+// finished with (it is back for the next one); only the receive socket is read.
 class WatchedNetwork final : public LocalNetwork {
  public:
   std::unique_ptr<DatagramSocket> OpenSocket(std::uint16_t port) override {
     std::unique_ptr<DatagramSocket> socket = system_.OpenSocket(port);
-    if (!socket || port == 0) return socket;
+    if (!socket) return socket;
     return std::make_unique<Watched>(std::move(socket), handled);
   }
   std::uint16_t LocalPort(const DatagramSocket& socket) const override {
@@ -198,7 +198,7 @@ void Update(benchmark::State& state) {
   state.counters["passes"] = static_cast<double>(passes) / n;
   state.counters["bytes"] = kSetBytes;
 }
-BENCHMARK(Update)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Update)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same files copied from one folder to another; range(0): 1 when each
 // copy is flushed to the disk before the next.
