@@ -250,6 +250,26 @@ TEST_F(CompanionUpdateTest, RepliesTheUpdateDoesNotActOnUseUpTheResends) {
   }
 }
 
+// The demo update set that zk-companion serves by default: the help one
+// revision on takes the place of the controller's own.
+TEST_F(CompanionUpdateTest, TheDemoUpdateSetBringsANewerHelpFile) {
+  StartLinked();
+  std::string error;
+  std::vector<UpdateFile> files =
+      ReadUpdateFolder(ResourceFolder().parent_path() / "update", error);
+  ASSERT_EQ(error, "");
+  Serve(std::move(files));
+  TransferEngine& t = c_->Transfers;
+  ASSERT_EQ(t.TransferEnterFileMode(), 1);
+  ASSERT_EQ(t.TransferStartControllerUpdate(), 1);
+  RunUntil([&] { return !t.TransferRunning(); });
+  EXPECT_EQ(t.SoftwareUpdateStatus, 4) << t.TransferStatusText.data();
+  std::array<char, 8> version{};
+  c_->Fs.FsGetHeaderField(c_->Fs.FsFindFile("KE Help"), 3, version);
+  EXPECT_STREQ(version.data(), "1.1");
+  EXPECT_EQ(Copies(c_->Fs, "KE Help"), 1);
+}
+
 // Page 33: the update runs from the page, the files land and a program of
 // the running version ends quietly in "Ready"; another version without its
 // installer is "Program not found!".
