@@ -6,9 +6,9 @@
 // controller before its next pass, as it is when the window runs a pass every
 // 2.5 ms: controller time is what a user waits, wall time what the PC spends.
 // The update leaves its files in the controller's flash image, which reaches
-// the disk only at the orderly stop (the whole image, flushed): Update is
-// measured against a copy left to the page cache, UpdateThenSave against a
-// copy flushed file by file.
+// the disk only at the orderly stop (the whole image, flushed): Update/0 is
+// measured against PlainCopy/0, left to the page cache, and Update/1 (the
+// image saved after it) against PlainCopy/1, each file flushed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
