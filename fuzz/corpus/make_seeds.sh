@@ -6,8 +6,8 @@
 set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 cd "$(dirname "$0")"
-rm -rf file_system layout radio transfer air_hub air_client
-mkdir -p file_system layout radio transfer air_hub air_client
+rm -rf file_system layout radio transfer air_hub air_client companion_link
+mkdir -p file_system layout radio transfer air_hub air_client companion_link
 
 # Bytes from hex pairs, e.g. bytes 00 ff 3a.
 bytes() { printf '%b' "$(printf '\\x%s' "$@")"; }
@@ -120,3 +120,25 @@ detach() { bytes 5a 41 01 04; }
   bytes 01 12; packet 0b 01 00 ab 00 01 00 d1 00 06 03 01 03 00; bytes 00
   bytes 00 08; welcome 01 00 d1 00; bytes 01 05 02 01 00 ab 00 09 03 00; repeat 00 55; } \
   >air_client/welcome_then_packets
+
+# companion_link: a lookup byte (00: this machine's name is its own, 02:
+# another machine's), then 00..3f runs that many passes + 1 and 4x sends a
+# datagram: 43 a reply with the receive magic and its checksum, 41 one
+# without the checksum, 47 one 256 bytes too long, 40 one without the magic,
+# 7b a reply from another machine; a length byte, then the bytes. c0
+# refuses the next send, 80 starts the update again once it has ended.
+reply() { bytes 43 "$(printf %02x $#)" "$@"; }
+wait_reply() { bytes 03; }  # four passes: the state asks and waits
+# "Old" of type Update, version 1, with 10 data bytes: 27 bytes in all,
+# replacing the file of the same name that the target starts with.
+old_file=(02 4f 6c 64 00 00 55 70 64 61 74 65 00 31 00 00 03 $(repeat 00 10 | xxd -p -c1 | tr '\n' ' '))
+{ bytes 00; wait_reply; reply 01; wait_reply; reply 01 02 01 00 1b 00 00 00; wait_reply
+  reply 01 01 00; wait_reply; reply 01 1b 00 00 00; wait_reply; reply 01 "${old_file[@]}"
+  wait_reply; reply 01 1b 00 00 00; wait_reply; reply 01 "${old_file[@]}"; bytes 3f; } \
+  >companion_link/one_file
+{ bytes 00; wait_reply; reply 01; wait_reply; bytes 43 01 00; wait_reply; reply 01 00; bytes 3f
+  bytes 80 00; reply 01; wait_reply; reply 01 01; bytes 3f; } >companion_link/account_refused
+# Noise around a reply: another machine, 4 bytes, too long, no magic, then
+# bad checksums until the resends are used up, and a refused send.
+{ bytes 02; wait_reply; bytes 7b 01 01 41 00 47 01 01 40 04 82 74 23 91; reply 01; wait_reply
+  for ((i = 0; i < 4; ++i)); do bytes 41 02 01 00 00; done; bytes 3f c0 80 3f; } >companion_link/noise

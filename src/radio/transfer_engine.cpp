@@ -367,7 +367,9 @@ void TransferEngine::TakeCompanionReply() {
   reply_.ack = payload[0];
   reply_.length = static_cast<std::uint16_t>(n - 1);
   std::copy_n(payload.begin() + 1, n - 2, reply_.data.begin());
-  waiting_ = false;
+  // The wait stays armed, as on the radio: a reply the state does not act
+  // on (a NAK, a status it does not know) runs into the timeout and its
+  // resends instead of leaving the update waiting for ever.
   replyThisPass_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "platform/local_network.h"
 #include "platform/udp_socket.h"
+#include "radio/rf_commands.h"
 #include "virtual/companion_server.h"
 
 namespace zk::test {
@@ -207,6 +208,66 @@ TEST_F(CompanionUpdateTest, EndlessBadChecksumsUseUpTheResends) {
   EXPECT_EQ(answered, 4);
   // Well before a single reply timeout: the bad replies did the counting.
   EXPECT_LT(c_->Clock.Milliseconds() - started, 4000u);
+}
+
+// Good replies that the state waiting for them does not act on: the wait
+// stays armed, so the request goes again and the resends run out.
+TEST_F(CompanionUpdateTest, RepliesTheUpdateDoesNotActOnUseUpTheResends) {
+  struct Case {
+    const char* what;
+    // [ack][data] to the account and to every later request; checksum added.
+    std::vector<std::uint8_t> files;
+    std::vector<std::uint8_t> later;
+  };
+  StartLinked();
+  TransferEngine& t = c_->Transfers;
+  for (const Case& c : {Case{"the account NAKed", {0}, {0}}, Case{"an unknown status", {1}, {1, 7}},
+                        Case{"a status without data", {1}, {1}}}) {
+    ASSERT_EQ(t.TransferEnterFileMode(), 1);
+    ASSERT_EQ(t.TransferStartControllerUpdate(), 1);
+    const std::uint32_t resends = t.CompanionResends();
+    const std::uint64_t started = c_->Clock.Milliseconds();
+    std::array<std::uint8_t, 300> buffer{};
+    while (t.TransferRunning() && c_->Clock.Milliseconds() - started < kLongestUpdateMs) {
+      c_->MainLoopPass();
+      DatagramPeer from;
+      const std::optional<std::size_t> length = companionSocket_.Receive(buffer, from, 0);
+      if (length && *length > 4) {
+        std::vector<std::uint8_t> reply = {0x81, 0x74, 0x23, 0x91};
+        std::uint8_t sum = 0;
+        for (const std::uint8_t b : buffer[4] == INTERNET_GET_FILES ? c.files : c.later) {
+          reply.push_back(b);
+          sum = static_cast<std::uint8_t>(sum + b);
+        }
+        reply.push_back(sum);
+        companionSocket_.Send({from.address, c_->Companion.ReceivePort()}, reply);
+      }
+      std::this_thread::sleep_for(20us);
+    }
+    EXPECT_STREQ(t.TransferStatusText.data(), "No Response from USB!") << c.what;
+    EXPECT_EQ(t.CompanionResends() - resends, 3u) << c.what;
+    RunMs(100);
+  }
+}
+
+// The demo update set that zk-companion serves by default: the help one
+// revision on takes the place of the controller's own.
+TEST_F(CompanionUpdateTest, TheDemoUpdateSetBringsANewerHelpFile) {
+  StartLinked();
+  std::string error;
+  std::vector<UpdateFile> files =
+      ReadUpdateFolder(ResourceFolder().parent_path() / "update", error);
+  ASSERT_EQ(error, "");
+  Serve(std::move(files));
+  TransferEngine& t = c_->Transfers;
+  ASSERT_EQ(t.TransferEnterFileMode(), 1);
+  ASSERT_EQ(t.TransferStartControllerUpdate(), 1);
+  RunUntil([&] { return !t.TransferRunning(); });
+  EXPECT_EQ(t.SoftwareUpdateStatus, 4) << t.TransferStatusText.data();
+  std::array<char, 8> version{};
+  c_->Fs.FsGetHeaderField(c_->Fs.FsFindFile("KE Help"), 3, version);
+  EXPECT_STREQ(version.data(), "1.1");
+  EXPECT_EQ(Copies(c_->Fs, "KE Help"), 1);
 }
 
 // Page 33: the update runs from the page, the files land and a program of

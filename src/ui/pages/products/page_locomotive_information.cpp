@@ -184,7 +184,8 @@ void PageLocomotiveInformation::DrawVoltage() {
   const int u = c_.Control.LocomotiveStatus.VoltageReading;
   if (u == shownVoltage_) return;
   shownVoltage_ = u;
-  const std::string_view model(Model().data());
+  const std::array<char, 32> name = Model();
+  const std::string_view model(name.data());
   const std::string_view family = model.substr(0, std::min<std::size_t>(7, model.size()));
   const bool tenths = family == "VD-4S-G" || family == "VD-5S-G";
   int bar = std::max(0, u - kVoltageOffset);
