@@ -128,9 +128,13 @@ void Build(const Options& o) {
   }
 
   const std::vector<DemoProgram> programs = ReadDemoPrograms(o.source, "demo-programs.txt");
-  // Accessory screen files: "screen NAME", then its buttons.
+  // Accessory screen files: "screen NAME", then its buttons (a source
+  // folder without screens.txt makes none).
   std::vector<std::pair<std::string, std::vector<ScreenButtonSource>>> screens;
-  for (const Statement& s : ReadSource(o.source, "screens.txt")) {
+  const std::vector<Statement> screenSource = fs::exists(o.source / "screens.txt")
+                                                  ? ReadSource(o.source, "screens.txt")
+                                                  : std::vector<Statement>{};
+  for (const Statement& s : screenSource) {
     if (s.Word(0) == "screen") {
       screens.emplace_back(s.Word(1), std::vector<ScreenButtonSource>{});
     } else if (s.Word(0) == "button" && !screens.empty()) {
