@@ -340,15 +340,16 @@ TEST_F(LocomotiveTuningTest, MotorOptionsSwitchAndDefaultsRestoreThem) {
   TapOn(kMotor, kOptionBit08);
   Run(300);
   EXPECT_EQ(loco_->Tuning().option3, 0);
-  EXPECT_EQ(loco_->Tuning().options, 0x08);
+  // Bits 0x08 and 0x10 are this page's; the sound page owns the others.
+  EXPECT_EQ(loco_->Tuning().options & 0x18, 0x08);
 
   TapOn(kMotor, kMotorDefaults);
   Answer(kFirstAnswer);
   ASSERT_EQ(Page(), kPageLocomotiveSetupAdvanced2);
   Run(300);
   EXPECT_EQ(loco_->Tuning().option3, 1);
-  EXPECT_EQ(loco_->Tuning().options, 0);
-  EXPECT_EQ(Configuration().Options, 0);
+  EXPECT_EQ(loco_->Tuning().options & 0x18, 0);
+  EXPECT_EQ(Configuration().Options & 0x18, 0);
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST_F(ScenarioTest, KeyboardLeftByHomeKeepsTheNameAndThePassword) {
 // A request for a page the controller does not have leaves the page on the
 // screen and working.
 TEST_F(ScenarioTest, RequestsForMissingPagesLeaveThePageWorking) {
-  // The power supply's own setup screen has no page in this controller.
-  constexpr auto kMissing = static_cast<PageId>(19);
+  // No page of the controller has the number 39.
+  constexpr auto kMissing = static_cast<PageId>(39);
   ToMainPage();
   ASSERT_EQ(c_->Pages.Find(kMissing), nullptr);
   for (const auto& [page, layout, help] :

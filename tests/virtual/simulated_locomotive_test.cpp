@@ -358,7 +358,8 @@ TEST(SimulatedLocomotive, KeepsItsTuningAndStraightensTheCurveToNewEnds) {
             Ack(COMMAND_GET_CONFIGURATION, {14, 0x18}));
   loco.Restart();
   EXPECT_EQ(loco.Tuning().speedTable[20], 1000) << "nothing was stored";
-  EXPECT_EQ(loco.Tuning().options, 0);
+  EXPECT_EQ(loco.Tuning().options, 0x24)
+      << "a sound model's factory chuff-rate and compressor bits";
 }
 
 // The measurement runs for a while after it started; asked before it ever
