@@ -229,6 +229,7 @@ void ProductControl::GetConfigurationReply(LocomotiveSlot& slot, const ReplyData
                                                 LocomotiveConfiguration, ButtonDefinitions, events);
   LocomotiveEvents = events.bits;
   if (item == kLocoConfigButton) slot.SlotStatus |= kSlotButtonArrived;
+  if (item == kLocoConfigAccessoryScreen) AccessoryScreenMarks |= kLocoScreenNameArrived;
 }
 
 // [h][0] starts the store, which the locomotive may refuse; [h][1] asks how
@@ -255,6 +256,12 @@ void ProductControl::GetDataReply(LocomotiveSlot& slot, const ReplyData& data) {
     const std::span<const std::uint8_t> list = data.From(1).first(kept);
     std::copy(list.begin(), list.end(), LocomotiveDataReply.begin());
     slot.SlotStatus |= kSlotFileListArrived;
+    return;
+  }
+  if (item == kLocoGetAccessoryOutputs) {
+    if (!IsSelected(slot)) return;
+    AccessoryOutputWord = data.U16(1);
+    AccessoryScreenMarks |= kLocoOutputWordArrived;
     return;
   }
   if (item != kLocoGetLink) return;

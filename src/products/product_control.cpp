@@ -316,6 +316,26 @@ void ProductControl::ReadConfigurationItem(std::uint8_t item) {
   Queue(*SelectedLocomotive, COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, true, item);
 }
 
+void ProductControl::ReadAccessoryScreen() {
+  AccessoryScreenMarks &=
+      static_cast<std::uint16_t>(~(kLocoScreenNameArrived | kLocoOutputWordArrived));
+  LocomotiveConfiguration.AccessoryScreen = {};
+  if (SelectedLocomotive == nullptr) return;
+  ReadConfigurationItem(kLocoConfigName);
+  ReadConfigurationItem(kLocoConfigAccessoryScreen);
+  Queue(*SelectedLocomotive, COMMAND_GET_DATA, ItemRead(kLocoGetAccessoryOutputs).Bytes(), true,
+        true, kLocoGetAccessoryOutputs);
+}
+
+// [h][100][word low][0]: the program drives eight outputs at most.
+void ProductControl::SendAccessoryOutputs(std::uint16_t word) {
+  if (SelectedLocomotive == nullptr) return;
+  RfCommandData data = ItemWrite(SelectedLocomotive->ControlHandle, kLocoSetAccessoryOutputs);
+  data.U8(static_cast<std::uint8_t>(word & 0xFF)).U8(0);
+  Queue(*SelectedLocomotive, COMMAND_SET_DATA, data.Bytes(), false, false,
+        kLocoSetAccessoryOutputs);
+}
+
 void ProductControl::WriteConfigurationText(std::uint8_t item, const char* text,
                                             std::size_t maxChars) {
   if (SelectedLocomotive == nullptr) return;

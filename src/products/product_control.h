@@ -38,6 +38,12 @@ inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
 inline constexpr std::uint16_t kSlotDcc = 0x4000;
 
+// AccessoryScreenMarks bits of a locomotive module that runs the accessory
+// program: its screen file's name (configuration item 100) and its output
+// word (data item 100) arrived.
+inline constexpr std::uint16_t kLocoScreenNameArrived = 0x0001;
+inline constexpr std::uint16_t kLocoOutputWordArrived = 0x0004;
+
 // LocomotiveEvents bits.
 inline constexpr std::uint16_t kEventControlTakenAway = 0x0001;
 inline constexpr std::uint16_t kEventSpeedTable = LocomotiveEvents::kSpeedTableArrived;
@@ -275,6 +281,17 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   // version, and the next save stores the table.
   void SendButtonDefinition(int n);
 
+  // ---- The accessory program of the selected locomotive ----
+  // Kept in contact while its accessory page is open, as a locomotive
+  // driven at speed is; DCC locomotives are reached through the station.
+  void KeepInContact(LocomotiveSlot& slot) { RegisterPing(slot); }
+  // Its name, its screen file's name and its output word, asked afresh
+  // with their arrival marks cleared.
+  void ReadAccessoryScreen();
+  // Every change of the word is sent and none replaces another still
+  // queued, so that a momentary button's press and release both arrive.
+  void SendAccessoryOutputs(std::uint16_t word);
+
   // ---- A locomotive's files ----
   // Its sound (item 0), light-effect (1) or picture (2) files: the list
   // arrives in LocomotiveDataReply with kSlotFileListArrived.
@@ -367,6 +384,10 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   const char* LocomotiveDataText() const {
     return reinterpret_cast<const char*>(LocomotiveDataReply.data());
   }
+  // The selected locomotive's accessory output word (data item 100) and the
+  // kLocoScreenNameArrived and kLocoOutputWordArrived marks.
+  std::uint16_t AccessoryOutputWord = 0;
+  std::uint16_t AccessoryScreenMarks = 0;
   // The selected locomotive's identification, as its information page shows it.
   zk::ProductInfo ProductInfo;
   // The motor measurement's state, r0..r2 of its GET_DATA [3] answer.

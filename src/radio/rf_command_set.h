@@ -154,6 +154,8 @@ enum LocomotiveSetItem : std::uint8_t {
   kLocoSetSpeed = 3,      // [speed u16]
   kLocoSetMotorTest = 4,  // starts the motor measurement
   kLocoSetUserLoad = 5,   // [load]
+  // The accessory program's output word, bit n for screen button n.
+  kLocoSetAccessoryOutputs = 100,  // [word low][0]
 };
 // Locomotive run-time items read with COMMAND_GET_DATA.
 enum LocomotiveGetItem : std::uint8_t {
@@ -162,6 +164,7 @@ enum LocomotiveGetItem : std::uint8_t {
   kLocoGetPictureFiles = 2,
   kLocoGetMotorTest = 3,
   kLocoGetLink = 4,
+  kLocoGetAccessoryOutputs = 100,  // [word u16]
 };
 // The full state a locomotive gets when it holds none of its own (8 bytes).
 RfCommandData LocomotiveStateData(std::uint8_t controlHandle, std::int32_t speed,

@@ -54,31 +54,34 @@ const std::array<SimulatedLocomotive::Row, 9> SimulatedLocomotive::kCommands{{
 }};
 
 // [handle][item][value...]
-const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kSetDataItems{{
+const std::array<SimulatedLocomotive::Row, 7> SimulatedLocomotive::kSetDataItems{{
     {0, 8, &SimulatedLocomotive::SetFullState},
     {1, 4, &SimulatedLocomotive::SetFunction},
     {2, 4, &SimulatedLocomotive::SetDirection},
     {kItemSpeed, 4, &SimulatedLocomotive::SetSpeed},
     {kLocoSetMotorTest, 2, &SimulatedLocomotive::StartMotorTest},
     {5, 3, &SimulatedLocomotive::SetUserLoad},
+    {kLocoSetAccessoryOutputs, 4, &SimulatedLocomotive::SetAccessoryOutputs},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kGetDataItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetDataItems{{
     {kLocoGetSoundFiles, 1, &SimulatedLocomotive::GetFileList},
     {kLocoGetLightFiles, 1, &SimulatedLocomotive::GetFileList},
     {kLocoGetPictureFiles, 1, &SimulatedLocomotive::GetFileList},
     {kLocoGetMotorTest, 1, &SimulatedLocomotive::GetMotorTest},
     {kLocoGetLink, 1, &SimulatedLocomotive::GetLink},
+    {kLocoGetAccessoryOutputs, 1, &SimulatedLocomotive::GetAccessoryOutputs},
 }};
 
 // [item]
-const std::array<SimulatedLocomotive::Row, 5> SimulatedLocomotive::kGetConfigurationItems{{
+const std::array<SimulatedLocomotive::Row, 6> SimulatedLocomotive::kGetConfigurationItems{{
     {kLocoConfigName, 1, &SimulatedLocomotive::GetName},
     {kLocoConfigPicture, 1, &SimulatedLocomotive::GetPicture},
     {kLocoConfigPassword, 1, &SimulatedLocomotive::GetPassword},
     {kLocoConfigMasterVolume, 1, &SimulatedLocomotive::GetMasterVolume},
     {kLocoConfigButton, 2, &SimulatedLocomotive::GetButton},
+    {kLocoConfigAccessoryScreen, 1, &SimulatedLocomotive::GetAccessoryScreen},
 }};
 
 // [handle][item][value...]
@@ -177,6 +180,7 @@ void SimulatedLocomotive::Restart() {
   direction_ = 1;
   functions_ = 0;
   userLoad_ = 0;
+  accessoryOutputs_ = 0;
   linkCount_ = 0;
   storeRunning_ = false;
   spec_.name = saved_.name;
@@ -370,6 +374,32 @@ void SimulatedLocomotive::SetUserLoad(const ProductCommand& command, ProductRepl
   if (!Controlled(command, reply)) return;
   userLoad_ = std::min<std::uint8_t>(command.data[2], 100);
   reply.Ack();
+}
+
+bool SimulatedLocomotive::RunsAccessoryProgram() const {
+  const std::uint8_t capabilities =
+      Maintenance() != nullptr ? Maintenance()->Capabilities() : spec_.capabilities;
+  return (capabilities & CAPABILITY_ACCESSORY_PROGRAM) != 0;
+}
+
+// [h][100][word low][word high]
+void SimulatedLocomotive::SetAccessoryOutputs(const ProductCommand& command, ProductReply& reply) {
+  if (!RunsAccessoryProgram() || !Controlled(command, reply)) return;
+  accessoryOutputs_ = GetU16(command.data, 2);
+  reply.Ack();
+}
+
+// [100] -> [100][word u16]
+void SimulatedLocomotive::GetAccessoryOutputs(const ProductCommand&, ProductReply& reply) {
+  if (!RunsAccessoryProgram()) return;
+  std::array<std::uint8_t, 3> answer{kLocoGetAccessoryOutputs};
+  PutU16(answer, 1, accessoryOutputs_);
+  reply.Ack(answer);
+}
+
+void SimulatedLocomotive::GetAccessoryScreen(const ProductCommand&, ProductReply& reply) {
+  if (!RunsAccessoryProgram()) return;
+  AnswerText(kLocoConfigAccessoryScreen, spec_.screen, kMaxText, reply);
 }
 
 // [12][n] -> [12][n][definition].
@@ -678,6 +708,7 @@ void SimulatedLocomotive::DescribeState(nlohmann::json& state) const {
   state["direction"] = direction_;
   state["functions"] = functions_;
   state["userLoad"] = userLoad_;
+  if (RunsAccessoryProgram()) state["outputWord"] = accessoryOutputs_;
   state["masterVolume"] = masterVolume_;
   state["picture"] = spec_.picture;
   state["buttonSetupVersion"] = buttonSetupVersion_;

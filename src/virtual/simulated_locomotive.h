@@ -57,6 +57,11 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint16_t Functions() const { return functions_; }
   std::uint8_t UserLoad() const { return userLoad_; }
   std::uint8_t MasterVolume() const { return masterVolume_; }
+  // Running the accessory program, it answers for the accessory screen
+  // that its configuration item 100 names and keeps the screen's output
+  // word (data item 100); the standard program ignores both.
+  bool RunsAccessoryProgram() const;
+  std::uint16_t AccessoryOutputs() const { return accessoryOutputs_; }
 
   // The sound, DCC and QVM settings, live and kept by a store like the rest.
   struct SoundDccQvm {
@@ -110,9 +115,9 @@ class SimulatedLocomotive : public SimulatedProduct {
     Answer answer;
   };
   static const std::array<Row, 9> kCommands;
-  static const std::array<Row, 6> kSetDataItems;
-  static const std::array<Row, 5> kGetDataItems;
-  static const std::array<Row, 5> kGetConfigurationItems;
+  static const std::array<Row, 7> kSetDataItems;
+  static const std::array<Row, 6> kGetDataItems;
+  static const std::array<Row, 6> kGetConfigurationItems;
   static const std::array<Row, 6> kSetConfigurationItems;
   static const std::array<Row, 5> kSoundDccQvmGetItems;
   static const std::array<Row, 4> kSoundDccQvmSetItems;
@@ -139,6 +144,9 @@ class SimulatedLocomotive : public SimulatedProduct {
   void SetSpeed(const ProductCommand& command, ProductReply& reply);
   void SetUserLoad(const ProductCommand& command, ProductReply& reply);
   void GetLink(const ProductCommand& command, ProductReply& reply);
+  void SetAccessoryOutputs(const ProductCommand& command, ProductReply& reply);
+  void GetAccessoryOutputs(const ProductCommand& command, ProductReply& reply);
+  void GetAccessoryScreen(const ProductCommand& command, ProductReply& reply);
   // Items 14 to 20 but the speed table: stored and echoed as they came.
   void GetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
   void SetSoundDccQvm(const ProductCommand& command, ProductReply& reply);
@@ -189,6 +197,7 @@ class SimulatedLocomotive : public SimulatedProduct {
   std::uint8_t direction_ = 1;
   std::uint16_t functions_ = 0;
   std::uint8_t userLoad_ = 0;
+  std::uint16_t accessoryOutputs_ = 0;
   std::uint16_t buttonSetupVersion_ = 0;
   ButtonDefinitions buttons_;
   std::uint8_t masterVolume_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/controller_fixture.h"
+#include "controller/demo_layout_fixture.h"
 #include "core/bytes.h"
 #include "devices/device_records.h"
 #include "virtual/layout_file.h"
@@ -318,6 +319,161 @@ TEST_F(DamagedScreenTest, DrawsTheButtonsItCanAndNothingElse) {
   TapAt(194 + 30, 200 + 12);
   TapAt(130 + 30, 200 + 12);
   ASSERT_TRUE(RunUntil([&] { return Module()["outputWord"] == 0x80; }));
+}
+
+// The demo's locomotive module that runs the accessory program, alone in the
+// product list as a search would have put it there, chosen the way the user
+// does: the main page's accessories button, then its tile.
+class LocomotiveAccessoryTest : public test::DemoLayoutFixture {
+ protected:
+  static constexpr std::uint32_t kEngineHouse = 0x00AB0005;
+  static constexpr const char* kSelect = "KE PageSelectProduct";
+  static constexpr const char* kLocoSetup = "KE PageLocomotiveSetup";
+  static constexpr const char* kLocoInformation = "KE PageLocomotiveInformation";
+  static constexpr int kLocoSetupBack = 12, kLocoInformationBack = 2;
+  // The demo's "Engine House" screen file: five buttons in a row at y 158,
+  // "Whistle" (4) momentary.
+  static constexpr std::array<int, 5> kButtonX{2, 66, 130, 194, 258};
+  static constexpr int kButtonY = 158;
+
+  void SetUp() override {
+    DemoLayoutFixture::SetUp();
+    ProductRecord record = RecordOf(kEngineHouse);
+    record.Capabilities = CAPABILITY_ACCESSORY_PROGRAM;
+    CopyText(record.PictureName, "KE Loco");
+    WriteList({record});
+  }
+
+  void OpenEngineHouse() {
+    TapOn("KE PageMain", 5);
+    ASSERT_EQ(Page(), kPageSelectProduct);
+    EXPECT_TRUE(LabelShows(Field(kSelect, 0), "Select Accessory"));
+    TapAt(80, 54);  // the first tile
+    ASSERT_EQ(Page(), kPageAccessoryControl);
+    ASSERT_TRUE(RunUntil([&] {
+      return Module(kEngineHouse)["controller"] == kController &&
+             (c_->Control.AccessoryScreenMarks & kLocoScreenNameArrived) != 0;
+    }));
+    Run(300);
+  }
+  void TapButton(int n) { TapAt(kButtonX[static_cast<std::size_t>(n)] + 30, kButtonY + 12); }
+  bool LampOn(int n) {
+    const Widget lamp{static_cast<std::int16_t>(kButtonX[static_cast<std::size_t>(n)] + 2),
+                      kButtonY + 2, 11, 7};
+    if (Shows(lamp, kImageSourceCommon, 24)) return true;
+    EXPECT_TRUE(Shows(lamp, kImageSourceCommon, 23)) << "a lamp, on or off";
+    return false;
+  }
+  // True when the rectangle shows exactly `image`; `firstRow` skips the
+  // rows above it (the lamp's).
+  bool Shows(Widget w, std::uint8_t source, std::uint16_t image, int firstRow = 0) {
+    w.ImageSource = source;
+    w.ImageNumber = image;
+    auto scratch = std::make_unique<FrameBuffer>();
+    Drawing drawing(*scratch, c_->Fs);
+    Widgets widgets(drawing);
+    widgets.SetLayoutName(kControl);
+    if (widgets.DrawWidget(w) != 1) return false;
+    for (int y = w.y + firstRow; y < w.y + w.height; ++y) {
+      for (int x = w.x; x < w.x + w.width; ++x) {
+        if (Pixel(x, y) != scratch->Cell(x, y)) return false;
+      }
+    }
+    return true;
+  }
+  // Rows 10 to 25 of a screen button: below its lamp, above its name.
+  static constexpr std::int16_t kButtonHeightAboveName = 26;
+  bool IconShows(const Widget& w, std::uint16_t image) {
+    return Shows(w, kImageSourceButtons, image, 10);
+  }
+  std::int64_t Outputs() const { return Module(kEngineHouse).value("outputWord", -1); }
+};
+
+TEST_F(LocomotiveAccessoryTest, ItsScreenButtonsSwitchTheLocomotivesOutputWord) {
+  OpenEngineHouse();
+  const LocomotiveSlot* slot = c_->Control.SelectedLocomotive;
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->SlotAddress, kEngineHouse);
+  EXPECT_EQ(slot->PingRegistered, 1) << "kept in contact while its page is open";
+  EXPECT_STREQ(c_->Control.LocomotiveConfiguration.AccessoryScreen.data(), "Engine House");
+  EXPECT_TRUE(LabelShows(Field(kControl, 1), "Engine House Effects"));
+  const std::array<std::uint16_t, 5> images{17, 14, 8, 12, 2};
+  for (int n = 0; n < 5; ++n) {
+    // The picture's icon, between the lamp and the name.
+    Widget icon{static_cast<std::int16_t>(kButtonX[static_cast<std::size_t>(n)]), kButtonY, 60,
+                kButtonHeightAboveName};
+    icon.ImageSource = kImageSourceButtons;
+    EXPECT_TRUE(IconShows(icon, images[static_cast<std::size_t>(n)])) << n;
+    EXPECT_FALSE(LampOn(n)) << n;
+  }
+  EXPECT_FALSE(Drawn(Widget{2, 200, 60, 40})) << "five buttons, the second row stays empty";
+
+  TapButton(2);  // "Smoke" toggles
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x04; }));
+  EXPECT_TRUE(LampOn(2));
+  TapButton(0);
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x05; }));
+  TapButton(2);
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x01; }));
+  EXPECT_FALSE(LampOn(2));
+
+  // "Whistle" blows while the finger is down; press and release both arrive.
+  PressAt(kButtonX[4] + 30, kButtonY + 12);
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x11; }));
+  EXPECT_TRUE(LampOn(4));
+  TouchInput& t = c_->Touch;
+  t.TouchState = 1;
+  t.TouchPending = 1;
+  Run(210);
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x01; }));
+  EXPECT_FALSE(LampOn(4));
+}
+
+TEST_F(LocomotiveAccessoryTest, ItsSetupAndInformationAreTheLocomotivePagesAndLeadBack) {
+  OpenEngineHouse();
+  TapButton(1);  // "Lights"
+  ASSERT_TRUE(RunUntil([&] { return Outputs() == 0x02; }));
+
+  TapOn(kControl, 4);
+  ASSERT_EQ(Page(), kPageLocomotiveSetup);
+  Run(500);
+  TapOn(kLocoSetup, kLocoSetupBack);
+  ASSERT_EQ(Page(), kPageAccessoryControl);
+  Run(500);
+  EXPECT_TRUE(LampOn(1)) << "the word read back from the locomotive";
+  ASSERT_NE(c_->Control.SelectedLocomotive, nullptr) << "still under control";
+
+  // A fault the locomotive reports marks the page, and leads to its text.
+  EXPECT_FALSE(Drawn(Record(kControl, 5)));
+  ASSERT_TRUE(layout_->World().FindProduct(kEngineHouse)->SetStatus("faults.faultWord", 0x0002));
+  ASSERT_TRUE(RunUntil([&] { return c_->Control.LocomotiveStatus.FaultWord == 0x0002; }));
+  Run(200);
+  EXPECT_TRUE(Drawn(Record(kControl, 5)));
+  TapOn(kControl, 5);
+  ASSERT_EQ(Page(), kPageLocomotiveInformation);
+  Run(500);
+  TapOn(kLocoInformation, kLocoInformationBack);
+  ASSERT_EQ(Page(), kPageAccessoryControl);
+  ASSERT_NE(c_->Control.SelectedLocomotive, nullptr);
+
+  // The main page lets it go.
+  TapOn(kControl, 7);
+  ASSERT_EQ(Page(), kPageMain);
+  EXPECT_EQ(c_->Control.SelectedLocomotive, nullptr);
+}
+
+TEST_F(LocomotiveAccessoryTest, HomeFromItsLocomotivePagesLeavesThemToTheControlPageAgain) {
+  OpenEngineHouse();
+  for (int button : {4, 6}) {
+    TapOn(kControl, button);
+    ASSERT_NE(Page(), kPageAccessoryControl);
+    c_->GoHome();
+    Run(300);
+    ASSERT_EQ(Page(), kPageMain);
+    OpenEngineHouse();
+  }
+  EXPECT_EQ(c_->AllPages.LocomotiveSetup.ReturnPage, kPageControlLocomotive);
+  EXPECT_EQ(c_->AllPages.LocomotiveInformation.ReturnPage, kPageControlLocomotive);
 }
 
 }  // namespace

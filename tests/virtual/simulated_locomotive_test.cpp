@@ -401,6 +401,41 @@ TEST(SimulatedLocomotive, WhatItHasNoAnswerForStaysSilent) {
   }
 }
 
+// Only the accessory program has a screen: the standard program stays
+// silent on its items.
+TEST(SimulatedLocomotive, TheAccessoryProgramNamesItsScreenAndKeepsItsOutputWord) {
+  for (const bool accessory : {false, true}) {
+    SCOPED_TRACE(accessory);
+    VirtualAir air;
+    ProductDescription spec = Spec(kLoco, "VD-2");
+    spec.screen = "Engine House";
+    if (accessory) spec.capabilities = CAPABILITY_ACCESSORY_PROGRAM;
+    SimulatedLocomotive loco(air, spec);
+    AirPeer controller(air, kController, kLoco);
+    const std::uint8_t h = controller.TakeControl("").at(6);
+    const Bytes name = controller.Send({COMMAND_GET_CONFIGURATION, 100});
+    const Bytes set = controller.Send({COMMAND_SET_DATA, h, 100, 0x15, 0});
+    const Bytes word = controller.Send({COMMAND_GET_DATA, 100});
+    if (!accessory) {
+      EXPECT_TRUE(name.empty());
+      EXPECT_TRUE(set.empty());
+      EXPECT_TRUE(word.empty());
+      continue;
+    }
+    const std::string screen = "Engine House";
+    EXPECT_EQ(name, Ack(COMMAND_GET_CONFIGURATION,
+                        Cat({{100}, Bytes(screen.begin(), screen.end()), {0}})));
+    EXPECT_EQ(set, Ack(COMMAND_SET_DATA));
+    EXPECT_EQ(word, Ack(COMMAND_GET_DATA, {100, 0x15, 0}));
+    EXPECT_EQ(loco.AccessoryOutputs(), 0x15);
+    EXPECT_EQ(controller.Send({COMMAND_SET_DATA, static_cast<std::uint8_t>(h + 1), 100, 1, 0}),
+              Nak(COMMAND_SET_DATA, {0}))
+        << "only its controller switches it";
+    loco.Restart();
+    EXPECT_EQ(loco.AccessoryOutputs(), 0) << "a restart switches everything off";
+  }
+}
+
 // Data items 0, 1 and 2 list the ids of its sounds, light effects and
 // pictures; the last two carry a byte more per file.
 TEST(SimulatedLocomotive, ListsItsFilesOfEachType) {

@@ -111,7 +111,8 @@ class PageSet {
   PagePowerSupplySetupKE PowerSupplySetupKE{context_};
   PagePowerSupplyInformation PowerSupplyInformation{context_};
   PageProductBasicSetup BasicSetup{context_, SelectText};
-  PageAccessoryControl AccessoryControl{context_, TurnoutInformation, BasicSetup};
+  PageAccessoryControl AccessoryControl{
+      context_, {TurnoutInformation, BasicSetup, LocomotiveInformation, LocomotiveSetup}};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageDcc Dcc{context_, Progress};

@@ -10,6 +10,8 @@
 #include "ui/pages/devices/device_page.h"
 #include "ui/pages/devices/page_product_basic_setup.h"
 #include "ui/pages/devices/page_turnout_information.h"
+#include "ui/pages/products/page_locomotive_information.h"
+#include "ui/pages/products/page_locomotive_setup.h"
 
 namespace zk {
 
@@ -33,6 +35,9 @@ constexpr std::uint16_t kLampOff = 23, kLampOn = 24;
 constexpr std::int16_t kButtonWidth = 60, kButtonHeight = 40;
 constexpr std::int16_t kLampInset = 2, kLampWidth = 11, kLampHeight = 7;
 constexpr int kNameRow = 26;
+// Both kinds of product mark the screen items' arrival with the same bits.
+static_assert(kAccessoryNameArrived == kLocoScreenNameArrived &&
+              kAccessoryOutputWordArrived == kLocoOutputWordArrived);
 
 // The product's picture, and the area around it that chooses another product.
 constexpr int kPictureTop = 68;
@@ -56,7 +61,8 @@ void PageAccessoryControl::PageLoad() {
   outputs_ = 0;
   shownFault_ = -1;
   shownResponding_ = -1;
-  if (Locomotive()) return;
+  // A locomotive module was kept in contact when it was chosen.
+  if (Locomotive()) return c_.Control.ReadAccessoryScreen();
   AccessoryControl& accessory = c_.Devices.Accessory;
   accessory.State.ControlFlags |= kAccessoryPageInUse;
   accessory.ReadScreen();
@@ -72,6 +78,19 @@ std::uint8_t PageAccessoryControl::Responding() const {
 std::uint16_t PageAccessoryControl::FaultWord() const {
   return Locomotive() ? c_.Control.LocomotiveStatus.FaultWord
                       : c_.Devices.Accessory.State.FaultWord;
+}
+
+std::uint16_t& PageAccessoryControl::ScreenMarks() {
+  return Locomotive() ? c_.Control.AccessoryScreenMarks : c_.Devices.Accessory.State.DataMarks;
+}
+
+const char* PageAccessoryControl::ScreenFileName() const {
+  return Locomotive() ? c_.Control.LocomotiveConfiguration.AccessoryScreen.data()
+                      : c_.Devices.Accessory.State.ScreenFileName.data();
+}
+
+std::uint16_t PageAccessoryControl::ReportedOutputs() const {
+  return Locomotive() ? c_.Control.AccessoryOutputWord : c_.Devices.Accessory.State.OutputWord;
 }
 
 void PageAccessoryControl::PageDraw() {
@@ -137,9 +156,9 @@ void PageAccessoryControl::PagePoll() {
   Widgets& ui = c_.Ui;
   ui.DrawBatteryIndicator(false, b_[kBattery]);
   DrawLinkIndicator(ui, b_[kLink], Responding(), shownResponding_);
-  AccessoryState& state = c_.Devices.Accessory.State;
-  if (!Locomotive() && !screenBuilt_ && (state.DataMarks & kAccessoryNameArrived) != 0) {
-    screen_ = LoadAccessoryScreen(c_.Fs, state.ScreenFileName.data());
+  std::uint16_t& marks = ScreenMarks();
+  if (!screenBuilt_ && (marks & kAccessoryNameArrived) != 0) {
+    screen_ = LoadAccessoryScreen(c_.Fs, ScreenFileName());
     screenBuilt_ = true;
     DrawScreen();
   }
@@ -152,12 +171,13 @@ void PageAccessoryControl::PagePoll() {
       ui.FillWidget(b_[kFault], kWhite);
     }
   }
-  if (!Locomotive() && (state.DataMarks & kAccessoryOutputWordArrived) != 0) {
-    state.DataMarks &= static_cast<std::uint16_t>(~kAccessoryOutputWordArrived);
-    outputs_ = state.OutputWord;
+  if ((marks & kAccessoryOutputWordArrived) != 0) {
+    marks &= static_cast<std::uint16_t>(~kAccessoryOutputWordArrived);
+    outputs_ = ReportedOutputs();
     if (screenBuilt_) DrawLamps();
   }
-  if ((state.ControlFlags & kAccessoryBadPassword) != 0) {
+  AccessoryState& state = c_.Devices.Accessory.State;
+  if (!Locomotive() && (state.ControlFlags & kAccessoryBadPassword) != 0) {
     state.ControlFlags &= static_cast<std::uint16_t>(~kAccessoryBadPassword);
     c_.Dialogs.Message("Take control denied - Bad password!", kPageSelectProduct);
   }
@@ -207,11 +227,15 @@ void PageAccessoryControl::Released() {
 }
 
 void PageAccessoryControl::SendOutputs() {
-  if (!Locomotive()) c_.Devices.Accessory.SendOutputWord(outputs_);
+  if (Locomotive()) return c_.Control.SendAccessoryOutputs(outputs_);
+  c_.Devices.Accessory.SendOutputWord(outputs_);
 }
 
 void PageAccessoryControl::OpenSetup() {
-  if (Locomotive()) return LeaveFor(kPageLocomotiveSetup);
+  if (Locomotive()) {
+    pages_.locomotiveSetup.ReturnPage = kId;
+    return LeaveFor(kPageLocomotiveSetup);
+  }
   ProductRecord record;
   AccessoryState& state = c_.Devices.Accessory.State;
   if (!c_.Products.ProductListFind(state.Address, record)) return;
@@ -226,13 +250,16 @@ void PageAccessoryControl::OpenSetup() {
   target.responding = &state.Responding;
   target.link = &c_.Devices.Accessory;
   target.returnPage = kId;
-  basicSetup_.Open(target);
+  pages_.basicSetup.Open(target);
   LeaveFor(kPageProductBasicSetup);
 }
 
 void PageAccessoryControl::OpenInformation() {
-  if (Locomotive()) return LeaveFor(kPageLocomotiveInformation);
-  information_.Open(kId);
+  if (Locomotive()) {
+    pages_.locomotiveInformation.ReturnPage = kId;
+    return LeaveFor(kPageLocomotiveInformation);
+  }
+  pages_.information.Open(kId);
   LeaveFor(kPageTurnoutInformation);
 }
 

@@ -8,6 +8,8 @@
 
 namespace zk {
 
+class PageLocomotiveInformation;
+class PageLocomotiveSetup;
 class PageProductBasicSetup;
 class PageTurnoutInformation;
 
@@ -19,9 +21,17 @@ class PageAccessoryControl final : public ControllerPage {
  public:
   static constexpr PageId kId = kPageAccessoryControl;
 
-  PageAccessoryControl(PageContext& context, PageTurnoutInformation& information,
-                       PageProductBasicSetup& basicSetup)
-      : ControllerPage(context, kId), information_(information), basicSetup_(basicSetup) {}
+  // The pages its setup and information buttons open: a module's own, or a
+  // locomotive module's.
+  struct SidePages {
+    PageTurnoutInformation& information;
+    PageProductBasicSetup& basicSetup;
+    PageLocomotiveInformation& locomotiveInformation;
+    PageLocomotiveSetup& locomotiveSetup;
+  };
+
+  PageAccessoryControl(PageContext& context, SidePages pages)
+      : ControllerPage(context, kId), pages_(pages) {}
 
   void PageLoad() override;
   void PageDraw() override;
@@ -33,6 +43,10 @@ class PageAccessoryControl final : public ControllerPage {
   bool Locomotive() const { return kind_ == 1; }
   std::uint8_t Responding() const;
   std::uint16_t FaultWord() const;
+  // The screen items as the product's reply handler keeps them.
+  std::uint16_t& ScreenMarks();
+  const char* ScreenFileName() const;
+  std::uint16_t ReportedOutputs() const;
   void DrawScreen();
   void DrawLamps();
   void ButtonPressed(std::size_t n);
@@ -42,8 +56,7 @@ class PageAccessoryControl final : public ControllerPage {
   void OpenInformation();
   void LeaveFor(PageId next);
 
-  PageTurnoutInformation& information_;
-  PageProductBasicSetup& basicSetup_;
+  SidePages pages_;
   std::array<Widget, 8> b_{};
   std::array<Widget, 2> f_{};
 

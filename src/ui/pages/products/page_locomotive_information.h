@@ -29,6 +29,8 @@ class PageLocomotiveInformation final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
+  // Home: the next visit comes from the control page again.
+  void PageLeave() override { ReturnPage = kPageControlLocomotive; }
 
   // Where the back button leads; a page other than the control page sets it
   // before it opens this one, and it is the control page again afterwards.

@@ -51,6 +51,8 @@ class PageLocomotiveSetup final : public ControllerPage,
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
+  // Home: the next visit comes from the control page again.
+  void PageLeave() override { ReturnPage = kPageControlLocomotive; }
   // Control was taken away meanwhile: the save ends as a timeout would.
   void EndOperation() override;
   // The master volume slider: each value goes to the locomotive at once.

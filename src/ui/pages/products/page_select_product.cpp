@@ -278,6 +278,8 @@ void PageSelectProduct::ChooseAccessory(const ProductRecord& record) {
         return;
       }
       c_.Control.SelectedLocomotive = slot;
+      c_.Control.AccessoryScreenMarks = 0;
+      c_.Control.KeepInContact(*slot);
       CopyText(slot->SlotPassword, record.Password.data());
       c_.Products.LastSelectedProductsAdd(record.Address);
       c_.Control.TakeControl(*slot, true);
