@@ -42,8 +42,8 @@ int TransferEngine::TransferEnterFileMode() {
 // for an operation that talks to a product the radio's direct mode (tried
 // again by the poll while commands of the normal queue are still in flight).
 // Direct mode drops every constant update, so a local job leaves the radio
-// as it is: the locomotives it keeps in contact are pinged again as soon as
-// the job is done.
+// as it is: the PINGs that keep products in contact go on once the job is
+// done.
 bool TransferEngine::Begin(TransferStateCode state, std::uint32_t target) {
   if (TransferRunning()) return false;
   TransferState = state;
