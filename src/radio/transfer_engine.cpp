@@ -38,11 +38,15 @@ int TransferEngine::TransferEnterFileMode() {
   return 1;
 }
 
-// Every starter: the radio's direct mode (tried again by the poll while
-// commands of the normal queue are still in flight), 64-byte chunks, a clean
-// reply record and failure bit.
+// Every starter: 64-byte chunks, a clean reply record and failure bit, and
+// for an operation that talks to a product the radio's direct mode (tried
+// again by the poll while commands of the normal queue are still in flight).
+// Direct mode drops every constant update, so a local job leaves the radio
+// as it is: the PINGs that keep products in contact go on once the job is
+// done.
 bool TransferEngine::Begin(TransferStateCode state, std::uint32_t target) {
   if (TransferRunning()) return false;
+  TransferState = state;
   TransferTarget = target;
   TransferFlags &= static_cast<std::uint16_t>(~TRANSFER_FAILED);
   TransferProgress = 0;
@@ -54,12 +58,11 @@ bool TransferEngine::Begin(TransferStateCode state, std::uint32_t target) {
   chunk_ = kRadioChunk;
   if (radio_) {
     radio_->Engine.transferReply.arrived = 0;
-    directMode_ = radio_->Engine.RfEnterDirectMode() == 1;
+    if (StateUsesRadio()) directMode_ = radio_->Engine.RfEnterDirectMode() == 1;
   }
   // Also bounds the wait for direct mode.
   timers_[kTransferTimer4000].SetPeriod(kReplyPeriodMs);
   timers_[kTransferTimer4000].Restart();
-  TransferState = state;
   return true;
 }
 
@@ -137,9 +140,12 @@ int TransferEngine::TransferStartProductAppend(
   return 1;
 }
 
+// The product goes, and with it every constant update addressed to it; the
+// others keep running.
 int TransferEngine::TransferStartProductRemove(std::uint32_t address) {
   if (!Begin(TransferStateCode::RemoveProduct, TransferTarget)) return 0;
   removeAddress_ = address;
+  if (radio_) radio_->Engine.RfRemoveConstantUpdatesForAddress(address);
   return 1;
 }
 
@@ -200,7 +206,7 @@ int TransferEngine::TransferPoll() {
     if (!TransferRunning()) return TransferProgress;
   } else if (radio_) {
     RfEngine& rf = radio_->Engine;
-    if (!directMode_) directMode_ = rf.RfEnterDirectMode() == 1;
+    if (!directMode_ && StateUsesRadio()) directMode_ = rf.RfEnterDirectMode() == 1;
     if (rf.transferReply.arrived != 0) {
       rf.transferReply.arrived = 0;
       const RfTransferReply& r = rf.transferReply;

@@ -311,5 +311,43 @@ TEST_F(CompanionUpdateTest, ThePageUpdatesTheControllerFromTheCompanion) {
   EXPECT_EQ(Page(), kPageInformation);
 }
 
+// Page 33 while the files come in: the status says so and both bars show
+// how far the update has got.
+TEST_F(CompanionUpdateTest, ThePageShowsTheFilesBeingCopied) {
+  StartLinked();
+  c_->Pages.RequestedPage = kPageSoftwareUpdate1;
+  RunMs(200);
+  ASSERT_EQ(Page(), kPageSoftwareUpdate1);
+  const char* layout = "KE PageSoftwareUpdate1";
+  const Widget status = Record(layout, 1, true);
+  const Widget fileBar = Record(layout, 0, true, true);
+  const Widget overallBar = Record(layout, 1, true, true);
+  const auto started = [&](const Widget& bar) {
+    return Pixel(bar.x, bar.y + bar.height / 2) == Colour(bar.foreground);
+  };
+
+  const std::vector<std::uint8_t> small(8000, 's');
+  const std::vector<std::uint8_t> big(40000, 'b');
+  Serve({{"Small", WithHeader("Small", "Update", "1", small)},
+         {"Big", WithHeader("Big", "Update", "1", big)}});
+  TapButton(layout, 4);
+  TransferEngine& t = c_->Transfers;
+  ASSERT_EQ(t.SoftwareUpdateStatus, 1);
+  EXPECT_TRUE(LabelShows(status, "Waiting for Internet"));
+  EXPECT_FALSE(started(fileBar));
+
+  RunUntil([&] { return t.UpdateProgress > 0 && t.TransferProgress >= 20; });
+  const std::uint64_t later = c_->Clock.Milliseconds() + 150;
+  RunUntil([&] { return c_->Clock.Milliseconds() >= later; });
+  ASSERT_EQ(t.SoftwareUpdateStatus, 2) << "still copying the second file";
+  EXPECT_TRUE(LabelShows(status, "Copying Files"));
+  EXPECT_TRUE(started(fileBar));
+  EXPECT_TRUE(started(overallBar));
+
+  RunUntil([&] { return t.SoftwareUpdateStatus == 0; });
+  RunMs(200);
+  EXPECT_TRUE(LabelShows(status, "Ready"));
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -445,6 +445,32 @@ TEST_F(LocomotiveSetupTest, ASettingNotSavedIsLostWhenTheLocomotiveRestarts) {
   EXPECT_EQ(loco_->MasterVolume(), 80);
 }
 
+// The save also stores the buttons read at take control. The locomotive
+// stays in contact through it without a touch of the knob, and one that
+// restarts meanwhile is taken under control again.
+TEST_F(LocomotiveSetupTest, AfterASaveTheLocomotiveIsKeptInContactAndFoundAgain) {
+  c_->KnobValue = 300;
+  Run(300);
+  ASSERT_GT(loco_->Speed(), 0);
+  c_->KnobValue = 0;
+  Run(300);
+  ASSERT_TRUE(c_->Control.ButtonSetupChanged);
+  TapOn(kSetup, 1);
+  ASSERT_TRUE(Saved());
+  EXPECT_FALSE(c_->Control.ButtonSetupChanged);
+  EXPECT_GE(c_->Fs.FsFindFile("User Defined Buttons"), 0);
+  TapOn(kSetup, 12);
+  ASSERT_EQ(Page(), kPageControlLocomotive);
+  // Longer than the locomotive waits for word from its controller.
+  Run(6000);
+  EXPECT_EQ(loco_->Controller(), kController);
+
+  loco_->Restart();
+  ASSERT_FALSE(loco_->HasController());
+  EXPECT_TRUE(RunUntil([&] { return loco_->Controller() == kController; }, 3000));
+  EXPECT_EQ(Page(), kPageControlLocomotive);
+}
+
 TEST_F(LocomotiveSetupTest, ASaveRefusedWhileMovingSaysWhyAndGivesTheKnobBack) {
   c_->KnobValue = 300;
   Run(300);

@@ -244,11 +244,8 @@ TEST_F(HeadlessRun, OnTheDemoLayoutTuningIsSavedOnTheLocomotiveAndTheMotorTestEn
       tap(306, 330) +                                          // done
       tap(88, 339) + tap(180, 339) + "wait 4000\n" +           // back to setup, save
       "layout-power-cycle 0x00AB0001\nwait 3000\nlayout-state " + cycled + "\n" + tap(88, 339) +
-      "wait 3000\n" +
-      // The save's button store dropped the keep-alive; a touch of the knob
-      // brings it back, and with it control of the restarted locomotive.
-      "wheel 5\nwait 1500\nwheel -5\nwait 1500\n" + toSpeedPage +  // the control page, then again
-      tap(180, 339) + tap(106, 165) + tap(96, 326) +               // motor page, current, "Yes"
+      "wait 3000\n" + toSpeedPage +                   // the control page, then again
+      tap(180, 339) + tap(106, 165) + tap(96, 326) +  // motor page, current, "Yes"
       tap(180, 339) + "wait 8000\nlayout-state " + tested + "\nclose\n";
   ASSERT_EQ(Run(script, "stderr.txt", "demo"), 0) << test::ReadText(File("stderr.txt"));
   const auto locomotive = [](const std::string& file) {

@@ -71,5 +71,31 @@ TEST_F(TransferJobsTest, RemovingEverythingRightAfterARewriteEndsAtFullProgress)
   EXPECT_EQ(c.Fs.FsFindFile(ProductList::kFileName), -1);
 }
 
+// The local jobs need no air: the constant updates that keep products in
+// contact run on across them, and a removal takes only the removed
+// product's own. An operation that talks to a product drops them all.
+TEST_F(TransferJobsTest, LocalJobsLeaveTheConstantUpdatesRunning) {
+  Controller& c = StartWorld();
+  RfEngine& rf = c.Radio->Engine;
+  for (const std::uint32_t address : {0x101u, 0x102u}) {
+    rf.RfAddConstantUpdate(address, COMMAND_PING, {}, 0, 0, kRfLocomotive, 0);
+  }
+  ASSERT_TRUE(Append(Locomotive(0x101)));
+  ASSERT_TRUE(Append(Locomotive(0x102)));
+  ASSERT_TRUE(Start([](TransferEngine& t) { return t.TransferStartStoreUserButtons(); }) &&
+              RunOperation() && !Failed());
+  EXPECT_EQ(rf.ConstantUpdateCount(), 2);
+
+  ASSERT_TRUE(Remove(0x101));
+  ASSERT_EQ(rf.ConstantUpdateCount(), 1);
+  EXPECT_EQ(rf.ConstantUpdate(0).address, 0x102u);
+
+  AddFileProduct(0x103);
+  ASSERT_TRUE(Start([](TransferEngine& t) { return t.TransferStartListFiles(0x103, 0); }));
+  EXPECT_EQ(rf.ConstantUpdateCount(), 0);
+  ASSERT_TRUE(RunOperation());
+  EXPECT_FALSE(Failed()) << T().TransferStatusText.data();
+}
+
 }  // namespace
 }  // namespace zk::test

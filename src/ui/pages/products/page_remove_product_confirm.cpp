@@ -51,8 +51,8 @@ void PageRemoveProductConfirm::StartRemoval() {
     c_.Control.SelectedLocomotive = nullptr;
     c_.KnobTarget = nullptr;
   }
-  // Starting the removal puts the radio in direct mode, which drops every
-  // constant update, this product's among them.
+  // Starting the removal drops every constant update addressed to the
+  // product.
   if (engine.TransferStartProductRemove(address) == 0) return;
   busy_ = c_.HoldBusy();
   removing_ = true;
