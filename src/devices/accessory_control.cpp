@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <utility>
 
 #include "devices/device_radio.h"
 #include "radio/rf_commands.h"
@@ -203,40 +202,25 @@ void AccessoryControl::RequestProductInformation() {
   Queue(COMMAND_GET_PRODUCT_INFORMATION, page, true, kIdentityPage);
 }
 
-namespace {
-enum SaveRequest : std::uint8_t { kSaveStart = 0, kSaveStatus = 1 };
-}  // namespace
-
 void AccessoryControl::HoldBusy(std::uint8_t& busy) {
-  saveBusy_ = &busy;
-  busy = 1;
+  store_.Hold(busy);
 }
 
 void AccessoryControl::StartSave(std::uint8_t& busy) {
-  HoldBusy(busy);
-  const std::array<std::uint8_t, 2> start{State.ControlHandle, kSaveStart};
-  Queue(COMMAND_SAVE_CONFIGURATION, start, false, 0);
-  if (radio_) {
-    const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
-    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status, 0, 0,
-                                       kRfAccessory, 0);
-  }
-  saveStatusAsked_ = true;
+  store_.Hold(busy);
+  Queue(COMMAND_SAVE_CONFIGURATION,
+        SaveConfigurationData(State.ControlHandle, SaveRequest::Store).Bytes(), false, 0);
+  store_.AskStatus(State.Address, State.ControlHandle, kRfAccessory);
   State.StoreStatus = 1;
   State.SetupStoreStatus = 1;
 }
 
 void AccessoryControl::StopSaveStatus() {
-  if (!saveStatusAsked_) return;
-  saveStatusAsked_ = false;
-  if (!radio_) return;
-  const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
-  radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status);
+  store_.StopStatus();
 }
 
 void AccessoryControl::EndSave() {
-  StopSaveStatus();
-  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
+  store_.End();
 }
 
 void AccessoryControl::RfReply(const RfCommandSlot& command) {

@@ -7,6 +7,7 @@
 
 #include "core/controller_panel.h"
 #include "devices/basic_setup.h"
+#include "devices/device_radio.h"
 #include "products/product_list.h"
 #include "radio/radio_link.h"
 #include "radio/reply_router.h"
@@ -186,8 +187,7 @@ class AccessoryControl final : public ReplyHandler, public ProductSettingsLink {
   std::optional<RadioLink>& radio_;
   ControllerPanel& panel_;
   ProductInfo& info_;
-  std::uint8_t* saveBusy_ = nullptr;
-  bool saveStatusAsked_ = false;
+  SettingsStore store_{radio_};
 };
 
 }  // namespace zk

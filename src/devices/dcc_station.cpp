@@ -1,7 +1,5 @@
 #include "devices/dcc_station.h"
 
-#include <utility>
-
 #include "core/bytes.h"
 #include "devices/device_radio.h"
 #include "radio/rf_command_set.h"
@@ -35,6 +33,9 @@ void DccCommandStation::Reset(const ProductRecord& record) {
   State.Address = record.Address;
   CopyText(State.RetakePassword, record.Password.data());
   CopyText(State.PictureFile, record.PictureName.data());
+  // Item 1 names the station's picture; the list's stands in until the
+  // station answers.
+  CopyText(State.Item1Text, record.PictureName.data());
 }
 
 void DccCommandStation::PickFirst() {
@@ -72,53 +73,66 @@ void DccCommandStation::RequestProductInformation() {
 }
 
 void DccCommandStation::StartSave(std::uint8_t& busy) {
-  saveBusy_ = &busy;
-  busy = 1;
+  store_.Hold(busy);
   Queue(COMMAND_SAVE_CONFIGURATION,
         SaveConfigurationData(State.ControlHandle, SaveRequest::Store).Bytes(), false);
-  if (radio_) {
-    radio_->Engine.RfAddConstantUpdate(
-        State.Address, COMMAND_SAVE_CONFIGURATION,
-        SaveConfigurationData(State.ControlHandle, SaveRequest::Status).Bytes(), 0, 0,
-        kRfCommandStation, 0);
-  }
-  saveStatusAsked_ = true;
+  store_.AskStatus(State.Address, State.ControlHandle, kRfCommandStation);
   State.StoreStatus = 1;
 }
 
-void DccCommandStation::StopSaveStatus() {
-  if (!saveStatusAsked_) return;
-  saveStatusAsked_ = false;
-  if (!radio_) return;
-  radio_->Engine.RfRemoveConstantUpdate(
-      State.Address, COMMAND_SAVE_CONFIGURATION,
-      SaveConfigurationData(State.ControlHandle, SaveRequest::Status).Bytes());
+void DccCommandStation::ReadSetting(std::uint8_t item) {
+  Queue(COMMAND_GET_CONFIGURATION, ItemRead(item).Bytes(), true, item);
 }
 
-void DccCommandStation::EndSave() {
+// The password sent is the one control is taken with, which the setup page
+// edits; the list keeps it once the station has stored it.
+void DccCommandStation::WriteSetting(std::uint8_t item) {
+  RfCommandData data = ItemWrite(State.ControlHandle, item);
+  switch (item) {
+    case kItemName:
+      data.Text(State.ProductName.data(), State.ProductName.size() - 1);
+      break;
+    case kItemText:
+      data.Text(State.Item1Text.data(), State.Item1Text.size() - 1);
+      break;
+    case kItemPassword:
+      data.Text(State.RetakePassword.data(), State.RetakePassword.size() - 1);
+      break;
+    default:
+      return;
+  }
+  Queue(COMMAND_SET_CONFIGURATION, data.Bytes(), true, item);
+}
+
+// Leaving the setup page for anywhere but the station's page lets the
+// station go as leaving that page does.
+void DccCommandStation::LeaveSettings() {
   StopSaveStatus();
-  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
+  RemoveStatusRequest();
+  Leave();
 }
 
 void DccCommandStation::ReleaseControlReceived(ProductAddress address) {
   if (!current_ || address != State.Address) return;
-  RemoveStatusRequest();
   ControlTakenAway();
 }
 
-// The page that ran a save is left for the message and never polls it to
-// its end: end it here, or the home button would stay dead.
+// The page that ran a rename or a save is left for the message and never
+// polls it to its end: end it here, or the home button would stay dead.
+// The status request goes too, or every PING would be refused again.
 void DccCommandStation::ControlTakenAway() {
   EndSave();
+  RemoveStatusRequest();
   current_ = false;
   panel_.ShowMessage("Control taken away!", kPageMain);
 }
 
 void DccCommandStation::Queue(std::uint8_t command, std::span<const std::uint8_t> data,
-                              bool replace) {
+                              bool replace, int key) {
   if (!radio_) return;
-  radio_->Engine.RfQueueCommand(State.Address, command, data, replace, false, 0, kRfCommandStation,
-                                0, 0, State.Route);
+  const bool keyed = key != kNoKey;
+  radio_->Engine.RfQueueCommand(State.Address, command, data, replace, keyed, keyed ? key : 0,
+                                kRfCommandStation, 0, 0, State.Route);
 }
 
 void DccCommandStation::RfReply(const RfCommandSlot& command) {

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "core/controller_panel.h"
+#include "devices/basic_setup.h"
+#include "devices/device_radio.h"
 #include "products/product_control.h"
 #include "products/product_list.h"
 #include "radio/radio_link.h"
@@ -47,8 +49,11 @@ struct DccStationState {
 
 // The DCC command station's record and its reply handler (target kind 6).
 // Product control drives DCC locomotives through the station under control;
-// the station's answers about them go back to the locomotive slots.
-class DccCommandStation final : public ReplyHandler, public DccStationLink {
+// the station's answers about them go back to the locomotive slots. The
+// basic setup page renames the station and changes its password through it.
+class DccCommandStation final : public ReplyHandler,
+                                public DccStationLink,
+                                public ProductSettingsLink {
  public:
   struct Wiring {
     std::optional<RadioLink>& radio;
@@ -83,12 +88,29 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   // A station was picked or chosen since start-up.
   bool Known() const { return State.Address != 0; }
 
+  // The basic setup page's link (kind 6): configuration items 0 (name), 1
+  // (the item-1 text) and 2 (the password the station is taken with). The
+  // station has no master volume and offers no picture choice, so its
+  // target never asks for them.
+  void ReadSetting(std::uint8_t item) override;
+  void WriteSetting(std::uint8_t item) override;
+  void WriteVolume(std::uint8_t) override {}
+  std::uint8_t SettingsVolume() const override { return 0; }
+  std::uint8_t& SettingsWritten() override { return State.ConfigurationWritten; }
+  std::uint8_t SettingsStoreStatus() const override { return State.StoreStatus; }
+  void LeaveSettings() override;
+  void RequestPictureList() override {}
+  void RequestFileName(std::uint8_t) override {}
+  std::span<const std::uint8_t> TakePictureList() override { return {}; }
+  const char* TakeFileName() override { return nullptr; }
+
   // A save of the station's settings: the first request, then its status
   // asked again and again until the station has stored them. `busy` is held
   // until EndSave, which also ends the asking.
-  void StartSave(std::uint8_t& busy);
-  void StopSaveStatus();
-  void EndSave();
+  void HoldBusy(std::uint8_t& busy) override { store_.Hold(busy); }
+  void StartSave(std::uint8_t& busy) override;
+  void StopSaveStatus() override { store_.StopStatus(); }
+  void EndSave() override { store_.End(); }
 
   // Another controller took the station.
   void ReleaseControlReceived(ProductAddress address);
@@ -108,7 +130,10 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   DccStationState State;
 
  private:
-  void Queue(std::uint8_t command, std::span<const std::uint8_t> data, bool replace);
+  static constexpr int kNoKey = -1;
+  // A replacing command with a key replaces only the queued one of that key.
+  void Queue(std::uint8_t command, std::span<const std::uint8_t> data, bool replace,
+             int key = kNoKey);
   void TakeControlAccepted(std::span<const std::uint8_t> data);
   void ConfigurationReply(std::span<const std::uint8_t> data);
   void DataReply(std::span<const std::uint8_t> data);
@@ -121,8 +146,7 @@ class DccCommandStation final : public ReplyHandler, public DccStationLink {
   ProductControl& control_;
   ProductInfo& info_;
   bool current_ = false;
-  std::uint8_t* saveBusy_ = nullptr;
-  bool saveStatusAsked_ = false;
+  SettingsStore store_{radio_};
 };
 
 }  // namespace zk

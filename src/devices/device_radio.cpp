@@ -1,6 +1,7 @@
 #include "devices/device_radio.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "radio/rf_commands.h"
 
@@ -38,6 +39,34 @@ void ReleasePreviousController(std::optional<RadioLink>& radio, std::uint32_t pr
   radio->Engine.RfQueueCommand(previous, COMMAND_RELEASE_CONTROL,
                                ReleaseControlData(product).Bytes(), false, false, 0,
                                kRfHandController, 0, 0, 0);
+}
+
+void SettingsStore::Hold(std::uint8_t& busy) {
+  busy_ = &busy;
+  busy = 1;
+}
+
+void SettingsStore::AskStatus(std::uint32_t product, std::uint8_t handle, std::uint8_t kind) {
+  StopStatus();
+  product_ = product;
+  handle_ = handle;
+  asked_ = true;
+  if (!radio_) return;
+  radio_->Engine.RfAddConstantUpdate(product, COMMAND_SAVE_CONFIGURATION,
+                                     SaveConfigurationData(handle, SaveRequest::Status).Bytes(), 0,
+                                     0, kind, 0);
+}
+
+void SettingsStore::StopStatus() {
+  if (!std::exchange(asked_, false) || !radio_) return;
+  radio_->Engine.RfRemoveConstantUpdate(
+      product_, COMMAND_SAVE_CONFIGURATION,
+      SaveConfigurationData(handle_, SaveRequest::Status).Bytes());
+}
+
+void SettingsStore::End() {
+  StopStatus();
+  if (busy_ != nullptr) *std::exchange(busy_, nullptr) = 0;
 }
 
 }  // namespace zk

@@ -41,4 +41,31 @@ void StopStatusPing(std::optional<RadioLink>& radio, std::uint32_t product, std:
 void ReleasePreviousController(std::optional<RadioLink>& radio, std::uint32_t previous,
                                std::uint32_t product);
 
+// The controller's side of a product storing its settings. The part that
+// controls the product sends the store request itself; this then asks the
+// store status again and again (a constant update) until StopStatus. The
+// caller's busy flag (the controller's OperationBusy) is held from Hold
+// until End, which a "Control taken away!" also runs: the page that ran
+// the save is left for the message and never polls it to its end.
+class SettingsStore {
+ public:
+  explicit SettingsStore(std::optional<RadioLink>& radio) : radio_(radio) {}
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  void Hold(std::uint8_t& busy);
+  // COMMAND_SAVE_CONFIGURATION [handle, status] repeated to `product`.
+  void AskStatus(std::uint32_t product, std::uint8_t handle, std::uint8_t kind);
+  void StopStatus();
+  void End();
+
+ private:
+  std::optional<RadioLink>& radio_;
+  std::uint8_t* busy_ = nullptr;
+  bool asked_ = false;
+  // What the repeated request was added with, so that the same one goes.
+  std::uint32_t product_ = 0;
+  std::uint8_t handle_ = 0;
+};
+
 }  // namespace zk

@@ -10,7 +10,6 @@ namespace zk {
 namespace {
 
 constexpr std::size_t kPasswordAt = 4;
-constexpr std::size_t kMaxPassword = 12;
 constexpr std::uint16_t kMaxSpeed = 1000;
 
 // Command 47: [DCC address][controller][count][count x (DCC address, handle)].
@@ -32,7 +31,7 @@ std::string SimulatedDccStation::RefusedSetting(const ProductDescription& spec) 
 }
 
 SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescription& spec)
-    : SimulatedProduct(air, spec), spec_(spec) {
+    : SimulatedDevice(air, spec), picture_(spec.picture), savedPicture_(picture_) {
   for (const DccLocomotiveSpec& loco : spec.dccLocomotives) {
     locomotives_.push_back(Locomotive{.address = loco.address, .name = loco.name});
   }
@@ -43,7 +42,7 @@ SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescripti
     });
   };
   handle(COMMAND_PING, 0, &SimulatedDccStation::Ping);
-  handle(COMMAND_TAKE_CONTROL, kPasswordAt + 1, &SimulatedDccStation::TakeControl);
+  handle(COMMAND_TAKE_CONTROL, kPasswordAt + kPasswordField, &SimulatedDccStation::TakeControl);
   handle(COMMAND_GET_CONFIGURATION, 1, &SimulatedDccStation::GetConfiguration);
   handle(COMMAND_SET_CONFIGURATION, 3, &SimulatedDccStation::SetConfiguration);
   handle(COMMAND_SAVE_CONFIGURATION, 2, &SimulatedDccStation::SaveConfiguration);
@@ -58,17 +57,13 @@ SimulatedDccStation::SimulatedDccStation(VirtualAir& air, const ProductDescripti
   handle(COMMAND_DCC_FUNCTIONS, 5, &SimulatedDccStation::Functions);
 }
 
-std::string SimulatedDccStation::CurrentPassword() const {
-  return spec_.password.substr(0, std::min(spec_.password.size(), kMaxPassword));
-}
-
 std::optional<std::uint8_t> SimulatedDccStation::UpdateRefusal() const {
   if (outputOn_) return kNakBusy;
-  return std::nullopt;
+  return SimulatedDevice::UpdateRefusal();
 }
 
 void SimulatedDccStation::Restart() {
-  control_.Restart();
+  RestartDevice();
   outputOn_ = false;
   for (Locomotive& loco : locomotives_)
     loco = Locomotive{.address = loco.address, .name = loco.name};
@@ -89,24 +84,10 @@ std::int64_t SimulatedDccStation::Setting(const std::map<std::string, std::int64
   return it == given.end() ? 0 : it->second;
 }
 
-bool SimulatedDccStation::Controlled(const ProductCommand& command, ProductReply& reply) {
-  switch (control_.Command(command.data[0], command.source, Now())) {
-    case SimulatedControl::Check::Accepted:
-      return true;
-    case SimulatedControl::Check::NotController:
-      reply.Nak(kNakNotControllingDevice);
-      return false;
-    case SimulatedControl::Check::NoController:
-      reply.Nak(kNakFailReset);
-      return false;
-  }
-  return false;
-}
-
 // ---- The station -----------------------------------------------------------
 
 void SimulatedDccStation::Ping(const ProductCommand& command, ProductReply& reply) {
-  if (!control_.Ping(command.source, Now())) {
+  if (!PingFromController(command)) {
     reply.Nak(kNakFailReset);
     return;
   }
@@ -118,16 +99,15 @@ void SimulatedDccStation::Ping(const ProductCommand& command, ProductReply& repl
 }
 
 void SimulatedDccStation::TakeControl(const ProductCommand& command, ProductReply& reply) {
-  const auto field = command.data.subspan(kPasswordAt);
-  std::size_t length = 0;
-  while (length < field.size() && length < kMaxPassword && field[length] != 0) ++length;
-  const std::string_view given(reinterpret_cast<const char*>(field.data()), length);
-  if (given != std::string_view(spec_.password).substr(0, kMaxPassword)) {
+  if (!PasswordMatches(command)) {
     reply.Nak(kNakBadPassword);
     return;
   }
-  const SimulatedControl::Grant grant =
-      control_.Take(RfDataReader(command.data).U32(0), Now(), command.source);
+  if (Storing()) {
+    reply.Nak(kNakStorageBusy);
+    return;
+  }
+  const SimulatedControl::Grant grant = TakeNamed(command);
   RfCommandData data;
   data.U32(grant.previous).U8(grant.handle).U8(outputOn_ ? 1 : 0);
   reply.Ack(data.Bytes());
@@ -139,13 +119,13 @@ void SimulatedDccStation::GetConfiguration(const ProductCommand& command, Produc
   data.U8(item);
   switch (item) {
     case kItemName:
-      data.Text(spec_.name.c_str(), kNameField - 1);
+      data.Text(name_.c_str(), kNameField - 1);
       break;
     case kItemText:
-      data.Text(spec_.model.c_str(), kNameField - 1);
+      data.Text(picture_.c_str(), kNameField - 1);
       break;
     case kItemPassword:
-      data.Text(spec_.password.c_str(), kPasswordField - 1);
+      data.Text(password_.c_str(), kPasswordField - 1);
       break;
     default:
       break;
@@ -159,10 +139,13 @@ void SimulatedDccStation::SetConfiguration(const ProductCommand& command, Produc
   RfDataReader(command.data).Text(2, text);
   switch (command.data[1]) {
     case kItemName:
-      spec_.name = text.data();
+      name_ = text.data();
+      break;
+    case kItemText:
+      picture_ = text.data();
       break;
     case kItemPassword:
-      spec_.password = std::string(text.data()).substr(0, kMaxPassword);
+      password_ = std::string(text.data()).substr(0, kPasswordField - 1);
       break;
     default:
       break;
@@ -170,15 +153,9 @@ void SimulatedDccStation::SetConfiguration(const ProductCommand& command, Produc
   reply.Ack();
 }
 
-// The settings are kept at once; a status request finds the store done.
+// What was set is kept by a power cycle only once stored.
 void SimulatedDccStation::SaveConfiguration(const ProductCommand& command, ProductReply& reply) {
-  if (!Controlled(command, reply)) return;
-  if (command.data[1] == static_cast<std::uint8_t>(SaveRequest::Status)) {
-    const std::array<std::uint8_t, 2> done{1, 0};
-    reply.Ack(done);
-    return;
-  }
-  reply.Ack();
+  Save(command, reply, false);
 }
 
 // Item 0: the output, bit 0.
@@ -332,15 +309,10 @@ void SimulatedDccStation::Functions(const ProductCommand& command, ProductReply&
 }
 
 void SimulatedDccStation::DescribeState(nlohmann::json& state) const {
-  SimulatedProduct::DescribeState(state);
-  state["kind"] = kKind;
-  state["model"] = spec_.model;
-  state["name"] = spec_.name;
+  SimulatedDevice::DescribeState(state);
+  state["picture"] = picture_;
   state["output"] = outputOn_;
   state["faultWord"] = Setting(spec_.faults, "faultWord");
-  const std::uint32_t controller = Controller();
-  state["controller"] =
-      controller == SimulatedControl::kNobody ? nlohmann::json() : nlohmann::json(controller);
   nlohmann::json locomotives = nlohmann::json::array();
   for (const Locomotive& loco : locomotives_) {
     locomotives.push_back({

@@ -10,18 +10,18 @@
 #include "virtual/product_description.h"
 #include "virtual/simulated_control.h"
 #include "virtual/simulated_device.h"
-#include "virtual/simulated_product.h"
 
 namespace zk {
 
 // A DCC command station (kind 6) with the DCC locomotives on its track. The
 // station itself is taken under control like a power supply: PINGs report its
-// faults and readings, SET_DATA switches its output. Its locomotives are
+// faults and readings, SET_DATA switches its output, and its name, picture
+// (item 1) and password are changed and stored as a device's. Its locomotives are
 // driven with commands 46-53 from any controller: each locomotive keeps the
 // controller and handle its last take control gave, and a command with
 // another handle is refused as bad data, never as "not the controller",
 // which would cost the sender the whole station.
-class SimulatedDccStation : public SimulatedProduct {
+class SimulatedDccStation : public SimulatedDevice {
  public:
   static constexpr std::uint8_t kKind = 6;
   static constexpr std::size_t kMaxLink = 9;
@@ -50,13 +50,13 @@ class SimulatedDccStation : public SimulatedProduct {
 
   SimulatedDccStation(VirtualAir& air, const ProductDescription& spec);
 
-  // Power cycle: no controller, output off, every locomotive stopped and free.
+  // Power cycle: no controller, output off, every locomotive stopped and
+  // free, and the settings last stored back.
   void Restart();
 
   bool OutputOn() const { return outputOn_; }
   const Locomotive* Find(std::uint16_t address) const;
   const std::vector<Locomotive>& Locomotives() const { return locomotives_; }
-  std::uint32_t Controller() const { return control_.Controller(Now()); }
 
   void DescribeState(nlohmann::json& state) const override;
 
@@ -65,15 +65,13 @@ class SimulatedDccStation : public SimulatedProduct {
     return SetSpecStatus(spec_, field, value, &RefusedSetting);
   }
   void Restarted() override { Restart(); }
-  std::string CurrentName() const override { return spec_.name; }
-  std::string CurrentPassword() const override;
-  void ClearPassword() override { spec_.password.clear(); }
+  void KeepSettings() override { savedPicture_ = picture_; }
+  void RestoreSettings() override { picture_ = savedPicture_; }
   // Its track output must be off for a software update.
   std::optional<std::uint8_t> UpdateRefusal() const override;
 
  private:
   Locomotive* OnTrack(std::uint16_t address);
-  bool Controlled(const ProductCommand& command, ProductReply& reply);
   // The locomotive a DCC command names, when the handle is the one it gave.
   Locomotive* Driven(const ProductCommand& command, ProductReply& reply);
 
@@ -95,8 +93,8 @@ class SimulatedDccStation : public SimulatedProduct {
   std::vector<std::uint16_t> LinkOf(const Locomotive& locomotive) const;
   std::int64_t Setting(const std::map<std::string, std::int64_t>& given, const char* name) const;
 
-  ProductDescription spec_;
-  SimulatedControl control_;
+  std::string picture_;
+  std::string savedPicture_;
   bool outputOn_ = false;
   std::uint8_t locomotiveHandles_ = 0;
   std::vector<Locomotive> locomotives_;

@@ -68,6 +68,10 @@ SimulatedControl::Grant SimulatedDevice::Take(const ProductCommand& command) {
   return control_.Take(command.source, Now());
 }
 
+SimulatedControl::Grant SimulatedDevice::TakeNamed(const ProductCommand& command) {
+  return control_.Take(RfDataReader(command.data).U32(0), Now(), command.source);
+}
+
 bool SimulatedDevice::Controlled(const ProductCommand& command, ProductReply& reply) {
   switch (control_.Command(command.data[0], command.source, Now())) {
     case SimulatedControl::Check::Accepted:

@@ -60,6 +60,9 @@ class SimulatedDevice : public SimulatedProduct {
   bool PasswordMatches(const ProductCommand& command) const;
   // A new handle for the sender; the previous controller to name.
   SimulatedControl::Grant Take(const ProductCommand& command);
+  // The same for the controller named at data[0..3], which a repeater may
+  // have relayed: the sender's packets keep the contact too.
+  SimulatedControl::Grant TakeNamed(const ProductCommand& command);
   // False when the handle at data[0] is refused; the reply then says why.
   bool Controlled(const ProductCommand& command, ProductReply& reply);
   bool PingFromController(const ProductCommand& command) {

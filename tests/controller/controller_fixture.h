@@ -153,4 +153,18 @@ class ControllerFixture : public ::testing::Test {
   std::unique_ptr<Controller> owned_;
 };
 
+// What another controller on the same air needs of its own: a data folder
+// and storage.
+struct OwnServices {
+  explicit OwnServices(const std::filesystem::path& resources)
+      : disk(Paths{data.path()}, resources) {}
+  ControllerServices Services() { return {host, guard, storage, disk}; }
+
+  TempFolder data;
+  MemoryStorageFile storage;
+  FakeHost host;
+  FakeInstanceGuard guard;
+  SystemDiskFiles disk;
+};
+
 }  // namespace zk::test

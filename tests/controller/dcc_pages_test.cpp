@@ -1,98 +1,57 @@
 // The DCC command station pages on a whole controller on the demo layout:
-// the station is chosen on the selection page, watched and inspected on its
-// own pages, a DCC locomotive is added on the DCC page by its address and
-// driven through the station, all by touches and the knob; the station's
-// own state is read back as the layout reports it.
+// the station is chosen on the selection page, watched, set up and
+// inspected on its own pages, a DCC locomotive is added on the DCC page by
+// its address, driven through the station and renamed, all by touches and
+// the knob; the station's own state is read back as the layout reports it.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "controller/controller_fixture.h"
-#include "core/bytes.h"
+#include "controller/demo_layout_fixture.h"
 #include "core/system_mode.h"
 #include "devices/device_records.h"
+#include "products/product_list.h"
 #include "radio/transfer_engine.h"
 #include "ui/pages/devices/page_dcc_cs_information.h"
-#include "virtual/layout_file.h"
-#include "virtual/virtual_layout.h"
 
 namespace zk {
 namespace {
 
-constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kStation = 0x00CC0001;
+constexpr std::uint16_t kSwitcher = 3;
 constexpr std::uint16_t kMainline = 1234;
 constexpr const char* kMain = "KE PageMain";
 constexpr const char* kTools = "KE PageTools";
 constexpr const char* kDcc = "KE PageDcc";
 constexpr const char* kControl = "KE PageControlDccCs";
 constexpr const char* kInformation = "KE PageDccCsInformation";
-constexpr const char* kKeyboard = "KE PageKeyboardNumeric";
+constexpr const char* kSetup = "KE PageProductBasicSetup";
+constexpr const char* kLocomotive = "KE PageControlLocomotive";
+constexpr const char* kNumericKeyboard = "KE PageKeyboardNumeric";
 constexpr const char* kProgress = "KE PageProgress";
 constexpr int kNumericOk = 13, kNumericCancel = 14;
 
-class DccPagesTest : public test::ControllerFixture {
+class DccPagesTest : public test::DemoLayoutFixture {
  protected:
+  // The station alone in the product list, as a search would have put it
+  // there.
   void SetUp() override {
-    std::string error;
-    const auto demo =
-        ReadLayoutFile(ResourceFolder().parent_path() / "virtual-layouts" / "demo.json", error);
-    ASSERT_TRUE(demo) << error;
-    layout_ = std::make_unique<VirtualLayout>(*demo);
-    // The station in the product list, as a search would have put it there.
-    for (const ProductDescription& product : demo->products) {
-      if (product.address != kStation) continue;
-      station_.Address = kStation;
-      station_.Kind = product.kind;
-      CopyText(station_.Model, product.model.c_str());
-      CopyText(station_.Name, product.name.c_str());
-      CopyText(station_.PictureName, product.picture.c_str());
+    DemoLayoutFixture::SetUp();
+    WriteList({StationRecord()});
+  }
+  ProductRecord StationRecord() const {
+    ProductRecord station = RecordOf(kStation);
+    for (const ProductDescription& product : products_) {
+      if (product.address == kStation) CopyText(station.PictureName, product.picture.c_str());
     }
-    c_ = &layout_->World().AddController({host_, guard_, storage_, disk_}, kController)->Controller;
-    Run(100);
-    TapAt(160, 120);  // past the start page
-    ASSERT_EQ(Page(), kPageMain);
-    std::vector<std::uint8_t> list(2 + ProductRecord::kSize);
-    PutU16(list, 0, 1);
-    station_.ToBytes(std::span(list).subspan(2).first<ProductRecord::kSize>());
-    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
-                     list);
+    return station;
   }
 
-  void Run(int ms) { layout_->World().RunMs(static_cast<std::uint64_t>(ms)); }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    VirtualWorld& world = layout_->World();
-    const std::uint64_t end = world.Now() + static_cast<std::uint64_t>(limitMs);
-    while (!done()) {
-      if (world.Now() >= end) return false;
-      world.Step();
-    }
-    return true;
-  }
-  // A finger on the screen and off again, the layout running on meanwhile.
-  void TapAt(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchState = 0;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    Run(210);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    TapAt(w.x + w.width / 2, w.y + w.height / 2);
-  }
   // Digits on the number keyboard (its records 0-9), then OK.
   void TypeNumber(const char* digits) {
-    for (const char* d = digits; *d != '\0'; ++d) TapOn(kKeyboard, *d - '0');
-    TapOn(kKeyboard, kNumericOk);
+    for (const char* d = digits; *d != '\0'; ++d) TapOn(kNumericKeyboard, *d - '0');
+    TapOn(kNumericKeyboard, kNumericOk);
   }
   Widget Field(const char* layout, int record, bool second = false) {
     return Record(layout, record, !second, second);
@@ -108,20 +67,30 @@ class DccPagesTest : public test::ControllerFixture {
     ASSERT_TRUE(RunUntil([&] { return Station()["controller"] == kController; }));
     Run(300);
   }
+  // Its basic setup page, once the station's settings have been read.
+  void OpenStationSetup() {
+    TapOn(kControl, 5);
+    ASSERT_EQ(Page(), kPageProductBasicSetup);
+    ASSERT_TRUE(RunUntil([&] { return State().ProductName[0] != '\0'; }));
+    Run(200);
+  }
   void OpenDccPage() {
     TapOn(kMain, 10);
     ASSERT_EQ(Page(), kPageTools);
     TapOn(kTools, 7);
     ASSERT_EQ(Page(), kPageDcc);
   }
-
-  nlohmann::json Station() const {
-    const nlohmann::json state = layout_->State();
-    for (const nlohmann::json& product : state["products"]) {
-      if (product["address"] == kStation) return product;
-    }
-    return {};
+  // The main page's locomotives, then the first tile, until it is driven.
+  void TakeFirstLocomotive() {
+    TapOn(kMain, 3);
+    ASSERT_EQ(Page(), kPageSelectProduct);
+    TapAt(80, 54);
+    ASSERT_TRUE(RunUntil([&] { return c_->KnobTarget != nullptr; }));
+    Run(200);
+    ASSERT_EQ(Page(), kPageControlLocomotive);
   }
+
+  nlohmann::json Station() const { return Module(kStation); }
   nlohmann::json TrackLocomotive(std::uint16_t address) const {
     const nlohmann::json station = Station();
     for (const nlohmann::json& loco : station["dccLocomotives"]) {
@@ -129,10 +98,12 @@ class DccPagesTest : public test::ControllerFixture {
     }
     return {};
   }
-  const DccStationState& State() const { return c_->Devices.DccStation.State; }
-
-  std::unique_ptr<VirtualLayout> layout_;
-  ProductRecord station_;
+  DccStationState& State() const { return c_->Devices.DccStation.State; }
+  ProductRecord Listed(ProductAddress address) const {
+    ProductRecord record;
+    EXPECT_TRUE(c_->Products.ProductListFind(address, record)) << address;
+    return record;
+  }
 };
 
 TEST_F(DccPagesTest, TheStationIsWatchedOnItsPagesAndLetGoWhenTheyAreLeft) {
@@ -194,9 +165,9 @@ TEST_F(DccPagesTest, ADccLocomotiveAddedByItsAddressIsDrivenThroughTheStation) {
 
   TapOn(kDcc, 4);
   ASSERT_EQ(Page(), kPageKeyboardNumeric);
-  EXPECT_TRUE(LabelShows(Field(kKeyboard, 1), "DCC Address"));
-  EXPECT_TRUE(LabelShows(Field(kKeyboard, 2), "9999"));
-  EXPECT_TRUE(LabelShows(Field(kKeyboard, 3), "1"));
+  EXPECT_TRUE(LabelShows(Field(kNumericKeyboard, 1), "DCC Address"));
+  EXPECT_TRUE(LabelShows(Field(kNumericKeyboard, 2), "9999"));
+  EXPECT_TRUE(LabelShows(Field(kNumericKeyboard, 3), "1"));
   TypeNumber("1234");
   ASSERT_TRUE(RunUntil([&] { return Page() == kPageProgress; }));
   ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }));
@@ -213,12 +184,7 @@ TEST_F(DccPagesTest, ADccLocomotiveAddedByItsAddressIsDrivenThroughTheStation) {
   // Chosen like any locomotive: the main page's locomotives, its tile.
   TapOn(kDcc, 3);
   TapOn(kTools, 3);
-  TapOn(kMain, 3);
-  ASSERT_EQ(Page(), kPageSelectProduct);
-  TapAt(80, 54);
-  ASSERT_TRUE(RunUntil([&] { return c_->KnobTarget != nullptr; }));
-  Run(200);
-  EXPECT_EQ(Page(), kPageControlLocomotive);
+  TakeFirstLocomotive();
   EXPECT_EQ(TrackLocomotive(kMainline)["controller"], kController);
 
   c_->KnobValue = 600;
@@ -228,7 +194,7 @@ TEST_F(DccPagesTest, ADccLocomotiveAddedByItsAddressIsDrivenThroughTheStation) {
   const nlohmann::json driven = TrackLocomotive(kMainline);
   EXPECT_EQ(driven["speed"], 600);
   EXPECT_EQ(driven["direction"], 0);
-  EXPECT_EQ(TrackLocomotive(3)["speed"], 0) << "the other locomotive is untouched";
+  EXPECT_EQ(TrackLocomotive(kSwitcher)["speed"], 0) << "the other locomotive is untouched";
 }
 
 TEST_F(DccPagesTest, ACancelledAddressKeyboardLeavesTheControllerRunning) {
@@ -238,7 +204,7 @@ TEST_F(DccPagesTest, ACancelledAddressKeyboardLeavesTheControllerRunning) {
   TapOn(kDcc, 4);
   ASSERT_EQ(Page(), kPageKeyboardNumeric);
   EXPECT_EQ(c_->SystemMode, kModeNormal) << "nothing runs while the address is typed";
-  TapOn(kKeyboard, kNumericCancel);
+  TapOn(kNumericKeyboard, kNumericCancel);
   ASSERT_EQ(Page(), kPageDcc);
   Run(300);
   EXPECT_EQ(c_->SystemMode, kModeNormal);
@@ -251,6 +217,121 @@ TEST_F(DccPagesTest, ACancelledAddressKeyboardLeavesTheControllerRunning) {
   TapOn(kMain, 7);
   EXPECT_EQ(Page(), kPageStopAll);
   EXPECT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }, 10000));
+}
+
+TEST_F(DccPagesTest, TheStationRenamedOnItsSetupPageKeepsItsNameThroughAPowerCycle) {
+  TakeStation();
+  OpenStationSetup();
+  EXPECT_TRUE(LabelShows(Field(kSetup, 0), "Basic Setup"));
+  EXPECT_TRUE(LabelShows(Field(kSetup, 1), "Yard Command Station"));
+  EXPECT_FALSE(Drawn(Record(kSetup, 7))) << "a station has no master volume";
+  EXPECT_TRUE(Drawn(Record(kSetup, 6))) << "its password can be changed";
+
+  // A new name is stored in the station at once, and listed.
+  TapOn(kSetup, 5);
+  ASSERT_EQ(Page(), kPageKeyboardAlphaNumeric);
+  Type({24, 0, 17, 3});  // "Yard"
+  ASSERT_EQ(Page(), kPageProductBasicSetup);
+  EXPECT_EQ(c_->OperationBusy, 1);
+  EXPECT_FALSE(Drawn(Record(kSetup, 4))) << "no way back while the name is stored";
+  ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }, 10000));
+  EXPECT_TRUE(Drawn(Record(kSetup, 4)));
+  EXPECT_EQ(Station()["name"], "Yard");
+  EXPECT_STREQ(Listed(kStation).Name.data(), "Yard");
+  EXPECT_STREQ(Listed(kStation).PictureName.data(), "KE DCC") << "the picture stays";
+
+  // A new password needs the save; the list keeps it to take the station with.
+  TapOn(kSetup, 6);
+  Type({15, 4, 18});  // "Pes"
+  Run(300);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 2), "***"));
+  TapOn(kSetup, 8);
+  EXPECT_EQ(c_->OperationBusy, 1);
+  ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }, 10000));
+  EXPECT_STREQ(Listed(kStation).Password.data(), "Pes");
+
+  // The station restarts with what it stored and is taken again with it.
+  layout_->World().FindProduct(kStation)->PowerCycle();
+  EXPECT_EQ(Station()["name"], "Yard");
+  TapOn(kSetup, 4);  // back
+  ASSERT_EQ(Page(), kPageControlDccCs);
+  EXPECT_TRUE(LabelShows(Field(kControl, 1), "Yard"));
+  ASSERT_TRUE(RunUntil([&] { return Station()["controller"] == kController; }, 10000));
+  OpenStationSetup();
+  EXPECT_TRUE(LabelShows(Field(kSetup, 1), "Yard"));
+  EXPECT_STREQ(State().Password.data(), "Pes");
+
+  // Home from the setup page lets the station go as its own page does.
+  c_->GoHome();
+  Run(300);
+  EXPECT_EQ(Page(), kPageMain);
+  EXPECT_EQ(State().StatusPollActive, 0);
+  EXPECT_FALSE(c_->Devices.DccStation.Current());
+}
+
+// Another controller takes the station the moment its store lets it, while
+// this one still waits for the store status: the message leaves the page,
+// and the controller must not stay busy.
+TEST_F(DccPagesTest, ControlTakenAwayDuringTheStationsSaveLeavesTheControllerFree) {
+  TakeStation();
+  OpenStationSetup();
+  TapOn(kSetup, 8);
+  ASSERT_EQ(c_->OperationBusy, 1);
+
+  test::OwnServices own(ResourceFolder());
+  Controller& second = layout_->World().AddController(own.Services(), kController + 1)->Controller;
+  DccCommandStation& other = second.Devices.DccStation;
+  other.Choose(StationRecord());
+  bool busyWhenTaken = false;
+  ASSERT_TRUE(RunUntil([&] {
+    if ((other.State.ControlFlags & kDccStorageBusy) != 0) {
+      other.State.ControlFlags &= static_cast<std::uint16_t>(~kDccStorageBusy);
+      other.TakeControl();
+    }
+    busyWhenTaken = c_->OperationBusy != 0;
+    return (other.State.ControlFlags & kDccControlGranted) != 0;
+  }));
+  EXPECT_TRUE(busyWhenTaken) << "taken while the save still ran";
+  ASSERT_TRUE(RunUntil([&] { return Page() == kPageInformation; }));
+  EXPECT_EQ(std::string(c_->AllPages.Information.Message()), "Control taken away!");
+  EXPECT_EQ(c_->OperationBusy, 0);
+  EXPECT_EQ(State().StatusPollActive, 0);
+
+  // The home button and the selection page answer again.
+  c_->Pages.RequestedPage = kPageTools;
+  Run(300);
+  c_->GoHome();
+  Run(300);
+  ASSERT_EQ(Page(), kPageMain);
+  TapOn(kMain, 5);
+  EXPECT_EQ(Page(), kPageSelectProduct);
+}
+
+// A DCC locomotive has no settings of its own: its name lives only in the
+// product list, and the station hears nothing of it.
+TEST_F(DccPagesTest, ADccLocomotiveIsRenamedFromItsControlPage) {
+  WriteList({StationRecord(), DccLocomotiveRecord(kSwitcher)});
+  TakeStation();
+  TapOn(kControl, 4);
+  TakeFirstLocomotive();
+  EXPECT_TRUE(LabelShows(Field(kLocomotive, 0), "No Name"));
+
+  TapOn(kLocomotive, 5);
+  ASSERT_EQ(Page(), kPageProductBasicSetup);
+  Run(300);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 1), "No Name"));
+  EXPECT_FALSE(Drawn(Record(kSetup, 6))) << "no password";
+  TapOn(kSetup, 5);
+  Type({18, 7, 20, 13, 19, 4, 17});  // "Shunter"
+  ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }));
+  EXPECT_STREQ(Listed(kSwitcher).Name.data(), "Shunter");
+  EXPECT_EQ(Listed(kSwitcher).Kind, PRODUCT_DCC_LOCOMOTIVE);
+  EXPECT_EQ(Station()["name"], "Yard Command Station");
+
+  TapOn(kSetup, 4);  // back
+  ASSERT_EQ(Page(), kPageControlLocomotive);
+  EXPECT_TRUE(LabelShows(Field(kLocomotive, 0), "Shunter"));
+  EXPECT_EQ(TrackLocomotive(kSwitcher)["controller"], kController) << "still driven";
 }
 
 TEST(DccCsInformationTest, AFaultOpensTheTopicOfItsLowestBit) {

@@ -45,19 +45,6 @@ ProductRecord StationRecord(std::uint32_t address = kStation) {
   return record;
 }
 
-// What another controller needs of its own: a data folder and storage.
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class DccStationTest : public test::ControllerFixture {
  protected:
   DccStationTest() : station_(world_.AddProduct<SimulatedDccStation>(Station())) {}
@@ -81,11 +68,18 @@ class DccStationTest : public test::ControllerFixture {
     }
     return true;
   }
-  // As the selection page does with a command station.
+  // As the selection page does with a command station, asked again while
+  // the station refuses it for storing its settings.
   bool TakeStation(Controller& c, std::uint32_t address = kStation) {
     DccCommandStation& station = c.Devices.DccStation;
     station.Choose(StationRecord(address));
-    return RunUntil([&] { return (station.State.ControlFlags & kDccControlGranted) != 0; });
+    return RunUntil([&] {
+      if ((station.State.ControlFlags & kDccStorageBusy) != 0) {
+        station.State.ControlFlags &= static_cast<std::uint16_t>(~kDccStorageBusy);
+        station.TakeControl();
+      }
+      return (station.State.ControlFlags & kDccControlGranted) != 0;
+    });
   }
   // As the selection page does with a DCC locomotive; true once it is driven.
   LocomotiveSlot* TakeLocomotive(Controller& c, std::uint16_t address) {
@@ -163,7 +157,7 @@ TEST_F(DccStationTest, TheStatusReachesTheRecord) {
 TEST_F(DccStationTest, AnotherControllerTakesTheStationAway) {
   Controller& c = First();
   ASSERT_TRUE(TakeStation(c));
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Controller& second = Add(own.Services(), kSecondController);
   ASSERT_TRUE(TakeStation(second));
   EXPECT_EQ(station_.Controller(), kSecondController);
@@ -253,7 +247,7 @@ TEST_F(DccStationTest, ControlTakenAwayDuringASaveEndsTheSave) {
   Run(200);
   EXPECT_EQ(c.OperationBusy, 1) << "the save runs until its page ends it";
 
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Controller& second = Add(own.Services(), kSecondController);
   ASSERT_TRUE(TakeStation(second));
   ASSERT_TRUE(RunUntil([&] { return !c.Devices.DccStation.Current(); }));

@@ -84,10 +84,11 @@ class PageSet {
   PageSelectRepeaters SelectRepeaters{context_};
   PageKnobSelectList KnobSelectList{context_};
   PageSelectText SelectText{context_};
+  PageProductBasicSetup BasicSetup{context_, SelectText};
   PageRemoveProductSelect RemoveProductSelect{context_};
   PageRemoveProductConfirm RemoveProductConfirm{context_};
   PageSearchForNewProducts SearchForNewProducts{context_};
-  PageControlLocomotive ControlLocomotive{context_};
+  PageControlLocomotive ControlLocomotive{context_, BasicSetup};
   PageStopAll StopAll{context_};
   PageLocomotiveInformation LocomotiveInformation{context_};
   PageViewLinkedLocomotives LinkedLocomotives{context_};
@@ -110,13 +111,12 @@ class PageSet {
   PagePowerSupplySetup PowerSupplySetup{context_};
   PagePowerSupplySetupKE PowerSupplySetupKE{context_};
   PagePowerSupplyInformation PowerSupplyInformation{context_};
-  PageProductBasicSetup BasicSetup{context_, SelectText};
   PageAccessoryControl AccessoryControl{
       context_, {TurnoutInformation, BasicSetup, LocomotiveInformation, LocomotiveSetup}};
   PageCharging Charging{context_};
   PageProgress Progress{context_};
   PageDcc Dcc{context_, Progress};
-  PageControlDccCs ControlDccCs{context_};
+  PageControlDccCs ControlDccCs{context_, BasicSetup};
   PageDccCsInformation DccCsInformation{context_};
   PageSoftwareUpdate SoftwareUpdate{context_};
   PageCopyFile CopyFile{context_, SelectText};

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/pages/devices/device_page.h"
+#include "ui/pages/devices/page_product_basic_setup.h"
 #include "ui/pages/products/product_picture.h"
 
 namespace zk {
@@ -75,8 +76,7 @@ void PageControlDccCs::PagePoll() {
 void PageControlDccCs::PageTouch() {
   if (!IsPress()) return;
   if (Pressed(b_[kMain])) return LeaveFor(kPageMain);
-  // The basic setup page finds the station by the page it came from.
-  if (Pressed(b_[kBasicSetup])) return LeaveFor(kPageProductBasicSetup);
+  if (Pressed(b_[kBasicSetup])) return OpenSetup();
   if (Pressed(b_[kInformation])) return LeaveFor(kPageDccCsInformation);
   if (Pressed(b_[kHelp])) return c_.RequestHelp("PageControlDccCs", kId);
   const TouchInput& touch = c_.Touch;
@@ -85,6 +85,23 @@ void PageControlDccCs::PageTouch() {
     c_.Selection.ChooseProduct(kSelectLastSelected, kPageMain);
     LeaveFor(kPageSelectProduct);
   }
+}
+
+// The basic setup page edits the station's own fields and returns here.
+void PageControlDccCs::OpenSetup() {
+  DccCommandStation& station = c_.Devices.DccStation;
+  DccStationState& state = station.State;
+  BasicSetupTarget target;
+  target.kind = PRODUCT_DCC_COMMAND_STATION;
+  target.address = state.Address;
+  target.name = state.ProductName;
+  target.picture = state.Item1Text;
+  target.password = state.RetakePassword;
+  target.responding = &state.Responding;
+  target.link = &station;
+  target.returnPage = kId;
+  basicSetup_.Open(target);
+  LeaveFor(kPageProductBasicSetup);
 }
 
 // The status request and the pages' hold on the station stay while the user

@@ -6,6 +6,8 @@
 
 namespace zk {
 
+class PageProductBasicSetup;
+
 // The DCC command station under control: its picture and name, its fault
 // marker, and the ways to its basic setup, its information and another
 // product.
@@ -13,7 +15,8 @@ class PageControlDccCs final : public ControllerPage {
  public:
   static constexpr PageId kId = kPageControlDccCs;
 
-  explicit PageControlDccCs(PageContext& context) : ControllerPage(context, kId) {}
+  PageControlDccCs(PageContext& context, PageProductBasicSetup& basicSetup)
+      : ControllerPage(context, kId), basicSetup_(basicSetup) {}
 
   void PageLoad() override;
   void PageDraw() override;
@@ -22,8 +25,10 @@ class PageControlDccCs final : public ControllerPage {
   void PageLeave() override;
 
  private:
+  void OpenSetup();
   void LeaveFor(PageId next);
 
+  PageProductBasicSetup& basicSetup_;
   std::array<Widget, 8> b_{};
   std::array<Widget, 2> f_{};
   int shownFault_ = -1;

@@ -13,6 +13,7 @@
 #include "ui/draw.h"
 #include "ui/pages/devices/device_page.h"
 #include "ui/pages/general/page_select_text.h"
+#include "ui/pages/products/product_picture.h"
 
 namespace zk {
 
@@ -70,9 +71,18 @@ bool Reached(std::uint8_t status, std::uint8_t stage) {
 }
 }  // namespace
 
+// A save or picture choice that "Control taken away!" cut short left this
+// page without its end; a new target starts afresh.
 void PageProductBasicSetup::Open(const BasicSetupTarget& target) {
   target_ = target;
   subPage_ = false;
+  saveTimerArmed_ = false;
+  passwordChanged_ = false;
+  leavingByBack_ = false;
+  save_ = Save::Idle;
+  picture_ = Picture::Idle;
+  progress_ = 0;
+  if (Radio()) target_.link->SettingsWritten() = 0;
   c_.Pages.RequestedPage = kId;
 }
 
@@ -182,13 +192,16 @@ void PageProductBasicSetup::PageDraw() {
   }
 }
 
+// A picture the controller does not hold shows as not recognised, as on
+// the product's own page.
 void PageProductBasicSetup::DrawPicture() {
-  const char* name = target_.picture.empty() ? "" : target_.picture.data();
+  std::array<char, 32> name{};
+  CopyText(name, target_.picture.empty() ? "" : target_.picture.data());
   ProductRecord record;
   if (name[0] == '\0' && c_.Products.ProductListFind(target_.address, record)) {
-    name = record.PictureName.data();
+    name = record.PictureName;
   }
-  if (const int picture = c_.Fs.FsFindFile(name); picture >= 0) {
+  if (const int picture = ProductPictureFile(c_.Fs, name); picture >= 0) {
     c_.Draw.DrawImageReduced(picture, kPictureX, kPictureY);
   }
 }
@@ -228,7 +241,8 @@ void PageProductBasicSetup::PagePoll() {
     CopyText(shownName_, target_.name.data());
     DrawFittedLabel(f_[kNameText], shownName_.data());
   }
-  if (!target_.password.empty() &&
+  // A DCC locomotive has no password row: its field stays blank.
+  if (target_.kind != kDccLocomotive && !target_.password.empty() &&
       (all ||
        std::strncmp(shownPassword_.data(), target_.password.data(), shownPassword_.size()) != 0)) {
     CopyText(shownPassword_, target_.password.data());
@@ -334,11 +348,14 @@ void PageProductBasicSetup::SaveTimeout() {
   c_.Dialogs.Message("Save failed - Timeout!", kId);
 }
 
-// The product list takes the name and picture (and a new password).
+// The product list takes the name and picture (and a new password). A
+// product that has not named its picture yet keeps the one listed.
 void PageProductBasicSetup::WriteRecord() {
   ProductList& list = c_.Products;
   list.ProductListSetPendingName(target_.address, target_.name.data());
-  list.ProductListSetPendingPicture(target_.address, target_.picture.data());
+  if (!target_.picture.empty() && target_.picture[0] != '\0') {
+    list.ProductListSetPendingPicture(target_.address, target_.picture.data());
+  }
   if (passwordChanged_) {
     passwordChanged_ = false;
     list.ProductListSetPendingPassword(target_.address, target_.password.data());
@@ -536,14 +553,16 @@ void PageProductBasicSetup::ApplySliderValue(std::uint8_t kind, std::int32_t val
 }
 
 // Back returns to the page that opened this one; any other way out (home)
-// ends the product's status request and the store status asking.
+// ends the product's status request and the store status asking, or lets
+// a DCC locomotive go as leaving its control page does.
 void PageProductBasicSetup::PageLeave() {
   if (leavingByBack_) {
     leavingByBack_ = false;
     c_.Pages.RequestedPage = target_.returnPage;
     return;
   }
-  if (Radio()) target_.link->LeaveSettings();
+  if (Radio()) return target_.link->LeaveSettings();
+  c_.Control.LeaveLocomotivePages();
 }
 
 }  // namespace zk

@@ -10,6 +10,7 @@
 #include "products/product_selection.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/pages/devices/page_product_basic_setup.h"
 
 namespace zk {
 
@@ -435,12 +436,14 @@ void PageControlLocomotive::UnlinkPressed(LocomotiveSlot& selected) {
   c_.KnobTarget = &selected.Speed;
 }
 
+// A DCC locomotive has no settings of its own to read: the basic setup page
+// edits its name and picture in the product list.
 void PageControlLocomotive::SetupPressed(const LocomotiveSlot& selected) {
-  if (selected.IsDcc()) {
-    c_.Pages.RequestedPage = kPageProductBasicSetup;
-    return;
-  }
-  LeaveFor(kPageLocomotiveSetup);
+  if (!selected.IsDcc()) return LeaveFor(kPageLocomotiveSetup);
+  ProductRecord record;
+  if (!c_.Products.ProductListFind(selected.SlotAddress, record)) return;
+  basicSetup_.OpenDccLocomotive(record, kId);
+  LeaveFor(kPageProductBasicSetup);
 }
 
 void PageControlLocomotive::ChooseAnotherLocomotive() {

@@ -8,6 +8,7 @@
 namespace zk {
 
 struct LocomotiveSlot;
+class PageProductBasicSetup;
 
 // Where the user drives: the knob sets the speed of the selected locomotive
 // (or its link), the arrow reverses it, eight function buttons at a time
@@ -18,7 +19,8 @@ class PageControlLocomotive final : public ControllerPage {
   static constexpr PageId kId = kPageControlLocomotive;
   static constexpr int kFunctionButtons = 8;
 
-  explicit PageControlLocomotive(PageContext& context) : ControllerPage(context, kId) {}
+  PageControlLocomotive(PageContext& context, PageProductBasicSetup& basicSetup)
+      : ControllerPage(context, kId), basicSetup_(basicSetup) {}
   void PageLoad() override;
   void PageDraw() override;
   void PageTouch() override;
@@ -54,6 +56,7 @@ class PageControlLocomotive final : public ControllerPage {
   void LeaveFor(PageId page);
   int FunctionButtonAt(int x, int y) const;
 
+  PageProductBasicSetup& basicSetup_;
   std::array<Widget, 15> b_{};
   std::array<Widget, 7> f_{};
   std::array<Widget, kFunctionButtons> buttons_{};
