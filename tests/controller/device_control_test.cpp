@@ -44,19 +44,6 @@ ProductRecord RecordOf(const ProductDescription& spec, const char* password) {
   return record;
 }
 
-// What another controller needs of its own: a data folder and storage.
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class DeviceControlTest : public test::ControllerFixture {
  protected:
   Controller& Add(ControllerServices services, std::uint32_t identity) {
@@ -256,7 +243,7 @@ TEST_F(DeviceControlTest, AnotherControllerTakingAPowerSupplyTakesItAway) {
   first.Devices.PowerSupply.RegisterStatusRequest();
   Run(600);
 
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Controller& second = Add(own.Services(), kSecondController);
   ASSERT_NE(TakePowerSupply(second, spec, "") & kPowerControlGranted, 0);
   EXPECT_EQ(product.Controller(), kSecondController);
@@ -278,7 +265,7 @@ TEST_F(DeviceControlTest, AnotherControllerTakingAModuleTellsOnlyAPageInUse) {
   const ProductDescription spec = Device(SimulatedAccessory::kKind, kLadder, "XT-1");
   SimulatedAccessory& product = world_.AddProduct<SimulatedAccessory>(spec);
   Controller& first = First();
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Controller& second = Add(own.Services(), kSecondController);
   for (const bool pageInUse : {false, true}) {
     SCOPED_TRACE(pageInUse ? "page in use" : "no page");

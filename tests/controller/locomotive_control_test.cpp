@@ -80,19 +80,6 @@ ProductRecord RecordOf(const ProductDescription& spec) {
   return record;
 }
 
-// What another controller needs of its own: a data folder and storage.
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class LocomotiveControlTest : public test::ControllerFixture {
  protected:
   Controller& AddController(ControllerServices services, std::uint32_t identity) {
@@ -375,7 +362,7 @@ TEST_F(LocomotiveControlTest, ALinkIsBuiltDrivenTakenByAnotherControllerAndBroke
 
   // The second controller knows all three but has none loaded: it takes the
   // link the lead reports, followers first.
-  OwnServices otherServices(ResourceFolder());
+  test::OwnServices otherServices(ResourceFolder());
   Controller& other = AddController(otherServices.Services(), kSecondController);
   ListLocomotives(other, {kBigBoy, kDoodlebug, kPacific});
   ASSERT_TRUE(TakeControl(other, kBigBoy));
