@@ -58,18 +58,6 @@ class SentPackets final : public RadioPacketLog {
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> sent_;
 };
 
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class DriveScenarioTest : public test::WorldFixture {
  protected:
   DriveScenarioTest() {
@@ -162,7 +150,7 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   // Another controller takes the locomotive this one drives.
   Pick("Union Pacific 844");
   Turn(200);
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Join(own.Services(), kSecond);
   SearchUntilListed(kUnionPacific);
   Pick("Union Pacific 844");

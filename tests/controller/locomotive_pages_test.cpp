@@ -230,19 +230,6 @@ TEST_F(LocomotivePagesTest, LinkedLocomotivesListsTheMembersAndTurnsOneAlone) {
 
 // ---- The setup page -------------------------------------------------------
 
-// A second controller on the same air, with its own data folder.
-struct RivalServices {
-  explicit RivalServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class LocomotiveSetupTest : public LocomotivePagesTest {
  protected:
   void SetUp() override {
@@ -436,7 +423,7 @@ TEST_F(LocomotiveSetupTest, ALocomotiveSilentDuringASaveEndsInTheTimeout) {
 TEST_F(LocomotiveSetupTest, ControlTakenAwayDuringASaveLeavesNothingBusy) {
   TapOn(kSetup, 1);
   ASSERT_EQ(c_->OperationBusy, 1);
-  RivalServices services(ResourceFolder());
+  test::OwnServices services(ResourceFolder());
   WorldController* node = world_->AddController(services.Services(), kRival);
   ASSERT_NE(node, nullptr);
   Controller& rival = node->Controller;
