@@ -278,7 +278,7 @@ void ProductControl::ReadLocomotiveOptions() {
         true, kLocoConfigOptions);
 }
 
-void ProductControl::SendButtonDefinition(int n) {
+void ProductControl::SendButtonDefinition(int n, ButtonSend send) {
   if (SelectedLocomotive == nullptr || n < 0 || n >= static_cast<int>(kButtonDefinitions)) return;
   LocomotiveSlot& slot = *SelectedLocomotive;
   ++ButtonSetupVersion;
@@ -291,7 +291,11 @@ void ProductControl::SendButtonDefinition(int n) {
   std::array<std::uint8_t, ButtonDefinition::kBytes> bytes{};
   WriteButtonDefinitionBytes(ButtonDefinitions[static_cast<std::size_t>(n)], bytes);
   for (std::uint8_t b : bytes) definition.U8(b);
-  Queue(slot, COMMAND_SET_CONFIGURATION, definition.Bytes(), false, false, 0);
+  // Live sends are keyed by their button, above every configuration item.
+  constexpr int kLiveButtonKey = 0xE0;
+  const bool live = send == ButtonSend::Live;
+  Queue(slot, COMMAND_SET_CONFIGURATION, definition.Bytes(), live, live,
+        live ? kLiveButtonKey + n : 0);
 }
 
 void ProductControl::RequestProductInformation() {

@@ -278,8 +278,11 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   // The selected locomotive's option byte (LocomotiveConfiguration.Options).
   void ReadLocomotiveOptions();
   // Definition n goes to the selected locomotive under a new button setup
-  // version, and the next save stores the table.
-  void SendButtonDefinition(int n);
+  // version, and the next save stores the table. A live send (a slider
+  // moving) replaces the same button's live send still queued, so that a
+  // turning knob cannot fill the radio queue.
+  enum class ButtonSend : std::uint8_t { Change, Live };
+  void SendButtonDefinition(int n, ButtonSend send = ButtonSend::Change);
 
   // ---- The accessory program of the selected locomotive ----
   // Kept in contact while its accessory page is open, as a locomotive

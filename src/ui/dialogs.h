@@ -48,6 +48,7 @@ enum SliderKindValue : std::uint8_t {
   kSliderBacklight = 7,
   kSliderTurnoutValue = 8,
   kSliderProductVolume = 10,
+  kSliderButtonBrightness = 12,
 };
 
 enum SliderOutcome : std::uint8_t { kSliderDone = 1, kSliderCancelled = 2 };

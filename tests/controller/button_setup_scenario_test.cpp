@@ -1,115 +1,48 @@
 // Function buttons set up on the demo layout through the pages only: a
 // light effect and a sound given to empty buttons, seen on the control page
-// and in the locomotive, stored by the save, and a save that finds no room
-// for the buttons' file keeping the old one.
+// and in the locomotive, stored by the save; their brightness and volume
+// sliders; and a save that finds no room for the buttons' file keeping the
+// old one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
-#include <string>
+#include <array>
 #include <vector>
 
-#include "controller/controller_fixture.h"
+#include "controller/demo_layout_fixture.h"
 #include "core/bytes.h"
 #include "products/button_definitions.h"
-#include "virtual/layout_file.h"
-#include "virtual/virtual_world.h"
 
 namespace zk {
 namespace {
 
-constexpr const char* kMain = "KE PageMain";
-constexpr const char* kSearch = "KE PageSearchForNewProducts";
-constexpr const char* kSelect = "KE PageSelectProduct";
 constexpr const char* kDrive = "KE PageControlLocomotive";
 constexpr const char* kSetup = "KE PageLocomotiveSetup";
 constexpr const char* kButtons = "KE PageLocomotiveButtonSetup";
 constexpr const char* kPictures = "KE PageSelectButton";
 constexpr const char* kInformation = "KE PageInformation";
-constexpr std::uint32_t kController = 0x00D10001;
+constexpr const char* kSlider = "KE PageSliderAdjust";
 constexpr ProductAddress kUnionPacific = 0x00AB0001;
-constexpr const char* kButtonsRead =
-    "Button setup changed. Go to Adjustments (Round button on the left) and press Save.";
 
 // Records of the pages walked through.
 constexpr int kDriveSetup = 5, kDriveButtonPage = 1;
 constexpr int kSetupSave = 1, kSetupButtons = 8, kSetupBack = 12;
-constexpr int kType = 4, kPicture = 5, kEffect = 8, kNext = 12, kBack = 17;
+constexpr int kType = 4, kPicture = 5, kEffect = 8, kOutput = 9, kNext = 12, kBack = 17;
+constexpr int kBrightness = 19;
+constexpr int kSliderDone = 1, kSliderCancel = 3;
 constexpr int kEffectText = 2, kPageText = 3;
 
-std::filesystem::path Demo() {
-  const char* bin = std::getenv("ZK_BUILD_BIN");
-  return std::filesystem::path(bin != nullptr ? bin : "bin") / "virtual-layouts" / "demo.json";
-}
-
-class ButtonSetupScenarioTest : public test::ControllerFixture {
+class ButtonSetupScenarioTest : public test::DemoLayoutFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    const std::optional<LayoutDescription> demo = ReadLayoutFile(Demo(), error);
-    ASSERT_TRUE(demo) << error;
-    for (const ProductDescription& p : demo->products) world_.AddProduct(p);
-    WorldController* node = world_.AddController({host_, guard_, storage_, disk_}, kController);
-    ASSERT_NE(node, nullptr);
-    c_ = &node->Controller;
-    world_.RunMs(200);
-    Tap(160, 120);
-    ASSERT_EQ(Page(), kPageMain);
-  }
+  // The list starts empty: the locomotive is found by a search.
+  ButtonSetupScenarioTest() { tapSettleMs_ = 250; }
+  bool Listed(const ProductDescription& /*product*/) const override { return false; }
 
-  void Tap(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchState = 0;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchPending = 1;
-    world_.Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    world_.RunMs(250);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    Tap(w.x + w.width / 2, w.y + w.height / 2);
-  }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    for (int ms = 0; ms < limitMs; ms += 10) {
-      if (done()) return true;
-      world_.RunMs(10);
-    }
-    return done();
-  }
-  bool Showing(const std::string& text) const {
-    return Page() == kPageInformation && c_->AllPages.Information.Message() == text;
-  }
-  nlohmann::json Button(int n) const {
-    for (const nlohmann::json& p : world_.ProductStates()) {
-      if (p.value("address", 0U) == kUnionPacific) return p["buttons"][n];
-    }
-    ADD_FAILURE() << "no locomotive";
-    return {};
-  }
+  nlohmann::json Button(int n) const { return Product(kUnionPacific)["buttons"][n]; }
 
   // Found by a search, picked, and its buttons read from it.
   void DriveUnionPacific() {
-    for (int i = 0; i < 12 && !c_->Products.ProductListContains(kUnionPacific); ++i) {
-      TapOn(kMain, 2);
-      ASSERT_TRUE(RunUntil([&] { return !c_->Transfers.SearchRunning; }));
-      world_.RunMs(300);
-      TapOn(kSearch, 1);
-    }
-    ASSERT_TRUE(c_->Products.ProductListContains(kUnionPacific));
-    TapOn(kMain, 3);
-    ASSERT_EQ(Page(), kPageSelectProduct);
-    for (int i = 0; i < 6; ++i) {
-      if (LabelShows(Record(kSelect, i + 1, true), "Union Pacific 844")) {
-        Tap((i % 2) * 160 + 80, 24 + (i / 2) * 60 + 20);
-        break;
-      }
-    }
-    ASSERT_TRUE(RunUntil([&] { return Showing(kButtonsRead); }));
-    TapOn(kInformation, 1);  // "Exit"
-    ASSERT_EQ(Page(), kPageControlLocomotive);
+    SearchUntilListed(kUnionPacific);
+    DriveListed("Union Pacific 844");
   }
 
   // From the control page to the button setup page, at button `n`.
@@ -120,7 +53,7 @@ class ButtonSetupScenarioTest : public test::ControllerFixture {
     ASSERT_EQ(Page(), kPageLocomotiveButtonSetup);
     EXPECT_TRUE(LabelShows(Record(kButtons, 0, true), "Loco. Button Setup"));
     while (c_->AllPages.LocomotiveButtonSetup.CurrentButton() < n) TapOn(kButtons, kNext);
-    world_.RunMs(300);
+    Run(300);
   }
 
   // The effect named `name` chosen from the list the locomotive gave.
@@ -136,21 +69,21 @@ class ButtonSetupScenarioTest : public test::ControllerFixture {
                          .foreground = 0x0000,
                          .background = static_cast<std::uint16_t>(row % 2 == 0 ? 0xFFFF : 0xC638)};
       if (LabelShows(field, name)) {
-        Tap(160, field.y + 14);
+        TapAt(160, field.y + 14);
         break;
       }
     }
     ASSERT_EQ(Page(), kPageLocomotiveButtonSetup) << name << " was not offered";
-    world_.RunMs(300);
+    Run(300);
   }
 
   // Picture `i` of the first screen of the picture page.
   void ChoosePicture(int i) {
     TapOn(kButtons, kPicture);
     ASSERT_EQ(Page(), kPageSelectButton);
-    Tap(65 * (i % 5) + 30, 30 + 42 * (i / 5) + 20);
+    TapAt(65 * (i % 5) + 30, 30 + 42 * (i / 5) + 20);
     ASSERT_EQ(Page(), kPageLocomotiveButtonSetup);
-    world_.RunMs(300);
+    Run(300);
   }
 
   // The setup page's save, to its end.
@@ -159,11 +92,9 @@ class ButtonSetupScenarioTest : public test::ControllerFixture {
     ASSERT_EQ(Page(), kPageLocomotiveSetup);
     TapOn(kSetup, kSetupSave);
     ASSERT_TRUE(RunUntil(
-        [&] { return c_->OperationBusy == 0 && c_->AllPages.LocomotiveSetup.Step() == 0; }));
-    world_.RunMs(300);
+        [&] { return c_->OperationBusy == 0 && c_->AllPages.LocomotiveSetup.Step() == 0; }, 60000));
+    Run(300);
   }
-
-  VirtualWorld world_;
 };
 
 TEST_F(ButtonSetupScenarioTest, ALightEffectAndASoundReachTheDrivePageTheLocomotiveAndTheFile) {
@@ -210,16 +141,58 @@ TEST_F(ButtonSetupScenarioTest, ALightEffectAndASoundReachTheDrivePageTheLocomot
   TapOn(kDrive, kDriveButtonPage);
   EXPECT_TRUE(Drawn(second));
   EXPECT_TRUE(Drawn(third));
-  Tap(third.x + 30, third.y + 20);
+  TapAt(third.x + 30, third.y + 20);
   EXPECT_TRUE(RunUntil(
-      [&] {
-        for (const nlohmann::json& p : world_.ProductStates()) {
-          if (p.value("address", 0U) == kUnionPacific)
-            return (p["functions"].get<int>() & 0x400) != 0;
-        }
-        return false;
-      },
-      2000));
+      [&] { return (Product(kUnionPacific)["functions"].get<int>() & 0x400) != 0; }, 2000));
+}
+
+// The brightness reaches the locomotive while the knob turns, and the slider
+// has no cancel; the sound volume is sent only by the slider's done, and its
+// cancel keeps the volume the button had.
+TEST_F(ButtonSetupScenarioTest, TheBrightnessFollowsTheKnobTheVolumeTheSlidersDone) {
+  DriveUnionPacific();
+  OpenButton(9);
+  TapOn(kButtons, kType);  // a light effect at full brightness
+  ASSERT_TRUE(RunUntil([&] { return Button(9)["type"] == kButtonLight; }, 2000));
+  TapOn(kButtons, kBrightness);
+  ASSERT_EQ(Page(), kPageSliderAdjust);
+  Run(300);
+  EXPECT_FALSE(Drawn(Record(kSlider, kSliderCancel)));
+  constexpr std::array<std::array<int, 2>, 4> kTurns{{{500, 60}, {0, 20}, {1000, 100}, {250, 40}}};
+  for (const auto& [knob, brightness] : kTurns) {
+    SCOPED_TRACE(knob);
+    c_->KnobValue = static_cast<std::uint16_t>(knob);
+    EXPECT_TRUE(RunUntil([&] { return Button(9)["parameters"][2] == brightness; }, 2000));
+    EXPECT_EQ(Page(), kPageSliderAdjust);
+  }
+  TapOn(kSlider, kSliderCancel);
+  EXPECT_EQ(Page(), kPageSliderAdjust) << "no cancel to touch";
+  TapOn(kSlider, kSliderDone);
+  ASSERT_EQ(Page(), kPageLocomotiveButtonSetup);
+  Run(1000);
+  EXPECT_EQ(Button(9)["parameters"][2], 40);
+  EXPECT_EQ(c_->Control.ButtonDefinitions[9].ButtonParameter3, 40);
+
+  // Button 10 becomes a sound at full volume: none, light, sound.
+  TapOn(kButtons, kNext);
+  TapOn(kButtons, kType);
+  TapOn(kButtons, kType);
+  ASSERT_TRUE(RunUntil([&] { return Button(10)["type"] == kButtonSound; }, 2000));
+  ASSERT_EQ(Button(10)["parameters"][0], 64);
+  for (const int ending : {kSliderCancel, kSliderDone}) {
+    SCOPED_TRACE(ending);
+    TapOn(kButtons, kOutput);  // "Sound Volume"
+    ASSERT_EQ(Page(), kPageSliderAdjust);
+    Run(300);
+    EXPECT_TRUE(Drawn(Record(kSlider, kSliderCancel)));
+    c_->KnobValue = 0;
+    Run(1000);
+    EXPECT_EQ(Button(10)["parameters"][0], 64) << "nothing sent while the knob turns";
+    TapOn(kSlider, ending);
+    ASSERT_EQ(Page(), kPageLocomotiveButtonSetup);
+    Run(1000);
+  }
+  EXPECT_EQ(Button(10)["parameters"][0], 13) << "the done sends the lowest volume";
 }
 
 TEST_F(ButtonSetupScenarioTest, ASaveWithNoRoomForTheButtonsFileKeepsTheOldOne) {
@@ -237,7 +210,7 @@ TEST_F(ButtonSetupScenarioTest, ASaveWithNoRoomForTheButtonsFileKeepsTheOldOne) 
   TapOn(kButtons, kType);
   TapOn(kButtons, kBack);
   TapOn(kSetup, kSetupSave);
-  ASSERT_TRUE(RunUntil([&] { return Showing("Not Enough Memory"); }));
+  ASSERT_TRUE(RunUntil([&] { return Showing("Not Enough Memory"); }, 60000));
   EXPECT_EQ(c_->OperationBusy, 0);
   TapOn(kInformation, 1);
   EXPECT_EQ(Page(), kPageMain);

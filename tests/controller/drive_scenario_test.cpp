@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/controller_fixture.h"
+#include "controller/demo_layout_fixture.h"
 #include "radio/radio_packet_log.h"
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"
@@ -20,7 +20,6 @@ namespace zk {
 namespace {
 
 constexpr const char* kMain = "KE PageMain";
-constexpr const char* kSearch = "KE PageSearchForNewProducts";
 constexpr const char* kSelect = "KE PageSelectProduct";
 constexpr const char* kDrive = "KE PageControlLocomotive";
 constexpr const char* kStop = "KE PageStopAll";
@@ -29,8 +28,6 @@ constexpr std::uint32_t kFirst = 0x00D10001;
 constexpr std::uint32_t kSecond = 0x00D10002;
 constexpr ProductAddress kUnionPacific = 0x00AB0001;
 constexpr ProductAddress kShay = 0x00AB0002;
-constexpr const char* kButtonsRead =
-    "Button setup changed. Go to Adjustments (Round button on the left) and press Save.";
 
 std::filesystem::path Demo() {
   const char* bin = std::getenv("ZK_BUILD_BIN");
@@ -61,107 +58,50 @@ class SentPackets final : public RadioPacketLog {
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> sent_;
 };
 
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
-class DriveScenarioTest : public test::ControllerFixture {
+class DriveScenarioTest : public test::WorldFixture {
  protected:
+  DriveScenarioTest() {
+    world_ = &demo_;
+    tapSettleMs_ = 250;
+  }
   void SetUp() override {
     std::string error;
     const std::optional<LayoutDescription> demo = ReadLayoutFile(Demo(), error);
     ASSERT_TRUE(demo) << error;
-    for (const ProductDescription& p : demo->products) world_.AddProduct(p);
+    for (const ProductDescription& p : demo->products) demo_.AddProduct(p);
   }
   // A controller of the world, past its start page; the helpers act on it.
   Controller& Join(ControllerServices services, std::uint32_t identity) {
-    WorldController* node = world_.AddController(services, identity);
+    WorldController* node = demo_.AddController(services, identity);
     EXPECT_NE(node, nullptr);
     c_ = &node->Controller;
-    world_.RunMs(200);
-    Tap(160, 120);
+    Run(200);
+    TapAt(160, 120);
     EXPECT_EQ(Page(), kPageMain);
     return *c_;
   }
 
-  void Tap(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchState = 0;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchPending = 1;
-    world_.Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    world_.RunMs(250);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    Tap(w.x + w.width / 2, w.y + w.height / 2);
-  }
   void Turn(std::uint16_t value) {
     c_->KnobValue = value;
-    world_.RunMs(400);
-  }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    for (int ms = 0; ms < limitMs; ms += 10) {
-      if (done()) return true;
-      world_.RunMs(10);
-    }
-    return done();
-  }
-  bool Showing(const std::string& text) const {
-    return Page() == kPageInformation && c_->AllPages.Information.Message() == text;
-  }
-
-  // Searches from the main page until `wanted` is listed, one product a search.
-  void SearchUntilListed(ProductAddress wanted) {
-    for (int i = 0; i < 12 && !c_->Products.ProductListContains(wanted); ++i) {
-      TapOn(kMain, 2);
-      ASSERT_EQ(Page(), kPageSearchForNewProducts);
-      ASSERT_TRUE(RunUntil([&] { return !c_->Transfers.SearchRunning; }));
-      world_.RunMs(300);
-      EXPECT_TRUE(Drawn(Record(kSearch, 1))) << "back once done";
-      TapOn(kSearch, 1);
-    }
-    ASSERT_TRUE(c_->Products.ProductListContains(wanted));
+    Run(400);
   }
   // The locomotive named `name` picked from its tile on the selection page,
   // the first take control's message dismissed.
   void Pick(const char* name) {
     TapOn(kMain, 3);
     ASSERT_EQ(Page(), kPageSelectProduct);
-    int tile = -1;
-    for (int i = 0; i < 6 && tile < 0; ++i) {
-      if (LabelShows(Record(kSelect, i + 1, true), name)) tile = i;
-    }
-    ASSERT_GE(tile, 0) << name << " has no tile";
-    Tap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
-    ASSERT_TRUE(RunUntil([&] {
-      return Showing(kButtonsRead) || (Page() == kPageControlLocomotive && c_->KnobTarget);
-    }));
+    TapTile(name);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return Showing(kButtonsRead) || (Page() == kPageControlLocomotive && c_->KnobTarget);
+        },
+        60000));
     if (Showing(kButtonsRead)) TapOn(kInformation, 1);  // "Exit"
     ASSERT_EQ(Page(), kPageControlLocomotive);
     EXPECT_TRUE(LabelShows(Record(kDrive, 0, true), name));
   }
-  // The locomotive as the layout reports it.
-  nlohmann::json State(ProductAddress address) const {
-    for (const nlohmann::json& p : world_.ProductStates()) {
-      if (p.value("address", 0U) == address) return p;
-    }
-    ADD_FAILURE() << "no product " << address;
-    return {};
-  }
 
-  VirtualWorld world_;
+  VirtualWorld demo_;
 };
 
 TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
@@ -177,8 +117,8 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   Turn(500);
   EXPECT_TRUE(LabelShows(Record(kDrive, 1, true), "50.0%"));
   TapOn(kDrive, 0);
-  Tap(30, 178);  // function 0
-  nlohmann::json up = State(kUnionPacific);
+  TapAt(30, 178);  // function 0
+  nlohmann::json up = Product(kUnionPacific);
   EXPECT_EQ(up["speed"], 500);
   EXPECT_EQ(up["direction"], 0);
   EXPECT_EQ(up["functions"], 1);
@@ -191,14 +131,14 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   TapOn(kDrive, 3);
   Pick("Westside Lumber Shay 15");
   Turn(300);
-  EXPECT_EQ(State(kShay)["speed"], 300);
+  EXPECT_EQ(Product(kShay)["speed"], 300);
   TapOn(kDrive, 3);
   TapOn(kMain, 7);
   ASSERT_EQ(Page(), kPageStopAll);
   TapOn(kStop, 4);  // zero speed
-  ASSERT_TRUE(RunUntil([&] { return first.AllPages.StopAll.Finished(); }));
-  world_.RunMs(300);
-  for (const nlohmann::json& p : world_.ProductStates()) {
+  ASSERT_TRUE(RunUntil([&] { return first.AllPages.StopAll.Finished(); }, 60000));
+  Run(300);
+  for (const nlohmann::json& p : world_->ProductStates()) {
     if (p.contains("speed")) {
       EXPECT_EQ(p["speed"], 0) << p["name"];
     }
@@ -210,11 +150,11 @@ TEST_F(DriveScenarioTest, SearchPickDriveStopAllAndLoseTheLocomotive) {
   // Another controller takes the locomotive this one drives.
   Pick("Union Pacific 844");
   Turn(200);
-  OwnServices own(ResourceFolder());
+  test::OwnServices own(ResourceFolder());
   Join(own.Services(), kSecond);
   SearchUntilListed(kUnionPacific);
   Pick("Union Pacific 844");
-  EXPECT_EQ(State(kUnionPacific)["controller"], kSecond);
+  EXPECT_EQ(Product(kUnionPacific)["controller"], kSecond);
 
   c_ = &first;
   Turn(250);
@@ -232,32 +172,25 @@ TEST_F(DriveScenarioTest, ALinkOfTwoIsBuiltAndDrivenFromThePage) {
   SearchUntilListed(kUnionPacific);
   SearchUntilListed(kShay);
   Pick("Union Pacific 844");
-  world_.RunMs(3000);  // the button table read in
+  Run(3000);  // the button table read in
   if (Showing(kButtonsRead)) TapOn(kInformation, 1);
 
   TapOn(kDrive, 6);  // link
   ASSERT_EQ(Page(), kPageSelectProduct) << c_->AllPages.Information.Message();
   EXPECT_TRUE(LabelShows(Record(kSelect, 0, true), "Select Locomotive #1"));
-  for (const char* name : {"Union Pacific 844", "Westside Lumber Shay 15"}) {
-    int tile = -1;
-    for (int i = 0; i < 6 && tile < 0; ++i) {
-      if (LabelShows(Record(kSelect, i + 1, true), name)) tile = i;
-    }
-    ASSERT_GE(tile, 0) << name << " has no tile";
-    Tap((tile % 2) * 160 + 80, 24 + (tile / 2) * 60 + 20);
-  }
+  for (const char* name : {"Union Pacific 844", "Westside Lumber Shay 15"}) TapTile(name);
   ASSERT_TRUE(Drawn(Record(kSelect, 0))) << "finish offered with two members";
   TapOn(kSelect, 0);
-  world_.RunMs(3000);  // control taken of both, the lead's button table read in
+  Run(3000);  // control taken of both, the lead's button table read in
   if (Showing(kButtonsRead)) TapOn(kInformation, 1);
   ASSERT_EQ(Page(), kPageControlLocomotive);
   EXPECT_TRUE(LabelShows(Record(kDrive, 2, true), "MU=2"));
 
   Turn(400);
   TapOn(kDrive, 0);
-  world_.RunMs(500);
+  Run(500);
   for (ProductAddress member : {kUnionPacific, kShay}) {
-    const nlohmann::json state = State(member);
+    const nlohmann::json state = Product(member);
     EXPECT_EQ(state["speed"], 400) << state["name"];
     EXPECT_EQ(state["direction"], 0) << state["name"];
     EXPECT_EQ(state["controller"], kFirst) << state["name"];

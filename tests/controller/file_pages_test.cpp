@@ -6,99 +6,30 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "controller/controller_fixture.h"
-#include "core/bytes.h"
+#include "controller/demo_layout_fixture.h"
 #include "ui/pages/radio/page_copy_file.h"
 #include "ui/pages/radio/page_delete_file.h"
-#include "virtual/layout_file.h"
 #include "virtual/product_file_store.h"
 #include "virtual/product_maintenance.h"
-#include "virtual/virtual_layout.h"
 
 namespace zk {
 namespace {
 
-constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kUnionPacific = 0x00AB0001;
 constexpr const char* kCopy = "KE PageCopyFile";
 constexpr const char* kDelete = "KE PageDeleteFile";
 constexpr const char* kUpdate = "KE PageSoftwareUpdate1";
 constexpr const char* kInformation = "KE PageInformation";
 
-class FilePagesTest : public test::ControllerFixture {
+class FilePagesTest : public test::DemoLayoutFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    const auto demo =
-        ReadLayoutFile(ResourceFolder().parent_path() / "virtual-layouts" / "demo.json", error);
-    ASSERT_TRUE(demo) << error;
-    products_ = demo->products;
-    layout_ = std::make_unique<VirtualLayout>(*demo);
-    c_ = &layout_->World().AddController({host_, guard_, storage_, disk_}, kController)->Controller;
-    Run(100);
-    TapAt(160, 120);  // past the start page
-    ASSERT_EQ(Page(), kPageMain);
-    ListDemoProducts();
+  // The locomotives and modules, whose files the pages copy and delete.
+  bool Listed(const ProductDescription& product) const override {
+    return product.kind == 1 || product.kind == 4;
   }
-
-  // The demo's locomotives and modules in the product list, as a search
-  // would have put them there.
-  void ListDemoProducts() {
-    std::vector<ProductRecord> records;
-    for (const ProductDescription& product : products_) {
-      if (product.kind != 1 && product.kind != 4) continue;
-      ProductRecord r;
-      r.Address = product.address;
-      r.Kind = product.kind;
-      r.Capabilities = product.capabilities;
-      CopyText(r.Model, product.model.c_str());
-      CopyText(r.Name, product.name.c_str());
-      CopyText(r.Password, product.password.c_str());
-      CopyText(r.PictureName, product.picture.c_str());
-      records.push_back(r);
-    }
-    std::vector<std::uint8_t> data(2 + records.size() * ProductRecord::kSize);
-    PutU16(data, 0, static_cast<std::uint16_t>(records.size()));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      records[i].ToBytes(
-          std::span(data).subspan(2 + i * ProductRecord::kSize).first<ProductRecord::kSize>());
-    }
-    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
-                     data);
-  }
-
-  void Run(int ms) { layout_->World().RunMs(static_cast<std::uint64_t>(ms)); }
-  bool RunUntil(const std::function<bool()>& done, int limitMs) {
-    VirtualWorld& world = layout_->World();
-    const std::uint64_t end = world.Now() + static_cast<std::uint64_t>(limitMs);
-    while (!done()) {
-      if (world.Now() >= end) return false;
-      world.Step();
-    }
-    return true;
-  }
-  void TapAt(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchState = 0;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    Run(210);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    TapAt(w.x + w.width / 2, w.y + w.height / 2);
-  }
-  Widget Field(const char* layout, int record) { return Record(layout, record, true); }
 
   // The software update page's way to a file page.
   void OpenFromUpdatePage(int button, PageId page) {
@@ -154,11 +85,8 @@ class FilePagesTest : public test::ControllerFixture {
   }
   std::vector<std::string> LayoutFileNames(std::uint32_t address) const {
     std::vector<std::string> names;
-    const nlohmann::json state = layout_->State();
-    for (const nlohmann::json& product : state["products"]) {
-      if (product["address"] != address) continue;
-      for (const nlohmann::json& file : product["files"]) names.push_back(file["name"]);
-    }
+    const nlohmann::json product = Product(address);
+    for (const nlohmann::json& file : product["files"]) names.push_back(file["name"]);
     return names;
   }
   std::vector<std::string> ShownNames() {
@@ -176,9 +104,6 @@ class FilePagesTest : public test::ControllerFixture {
     const Widget w = Field(kDelete, static_cast<int>(2 + k));
     TapAt(w.x + w.width / 2, w.y + w.height / 2);
   }
-
-  std::vector<ProductDescription> products_;
-  std::unique_ptr<VirtualLayout> layout_;
 };
 
 TEST_F(FilePagesTest, ADemoSoundCopiedToALocomotiveIsInItsListAndDeletedAgain) {

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "controller/controller_fixture.h"
-#include "core/bytes.h"
+#include "controller/demo_layout_fixture.h"
 #include "radio/rf_commands.h"
 #include "ui/pages/products/page_locomotive_information.h"
 #include "ui/pages/products/page_locomotive_setup.h"
@@ -30,8 +29,6 @@ constexpr const char* kControl = "KE PageControlLocomotive";
 constexpr const char* kInformation = "KE PageLocomotiveInformation";
 constexpr const char* kLinked = "KE PageViewLinkedLocomotives";
 constexpr const char* kSetup = "KE PageLocomotiveSetup";
-constexpr const char* kButtonsRead =
-    "Button setup changed. Go to Adjustments (Round button on the left) and press Save.";
 
 // Control page records that open this file's pages.
 constexpr int kInformationButton = 4, kSetupButton = 5, kLinkButton = 6;
@@ -57,11 +54,13 @@ ProductRecord RecordOf(std::uint32_t address, const char* name, const char* mode
   return record;
 }
 
-class LocomotivePagesTest : public test::ControllerFixture {
+class LocomotivePagesTest : public test::WorldFixture {
  protected:
+  LocomotivePagesTest() { world_ = &locomotives_; }
+
   Controller& First() {
     if (c_ == nullptr) {
-      WorldController* node = world_.AddController({host_, guard_, storage_, disk_}, kController);
+      WorldController* node = world_->AddController({host_, guard_, storage_, disk_}, kController);
       EXPECT_NE(node, nullptr);
       c_ = &node->Controller;
       Run(100);
@@ -69,47 +68,6 @@ class LocomotivePagesTest : public test::ControllerFixture {
       EXPECT_EQ(c_->Pages.CurrentPage, kPageMain);
     }
     return *c_;
-  }
-
-  void Run(int ms) { world_.RunMs(static_cast<std::uint64_t>(ms)); }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    const std::uint64_t end = world_.Now() + static_cast<std::uint64_t>(limitMs);
-    while (!done()) {
-      if (world_.Now() >= end) return false;
-      world_.Step();
-    }
-    return true;
-  }
-  void TapAt(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchState = 0;
-    t.TouchPending = 1;
-    world_.Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    world_.Step();
-    Run(210);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    TapAt(w.x + w.width / 2, w.y + w.height / 2);
-  }
-  PageId Page() const { return static_cast<PageId>(c_->Pages.CurrentPage); }
-  bool Showing(const std::string& text) const {
-    return Page() == kPageInformation && c_->AllPages.Information.Message() == text;
-  }
-
-  void List(const std::vector<ProductRecord>& records) {
-    std::vector<std::uint8_t> data(2 + records.size() * ProductRecord::kSize);
-    PutU16(data, 0, static_cast<std::uint16_t>(records.size()));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      records[i].ToBytes(
-          std::span(data).subspan(2 + i * ProductRecord::kSize).first<ProductRecord::kSize>());
-    }
-    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
-                     data);
   }
 
   // As the selection page does: the locomotive picked, control taken, the
@@ -147,7 +105,7 @@ class LocomotivePagesTest : public test::ControllerFixture {
     return filled >= bar.width || Pixel(bar.x + filled, y) == Colour(bar.background);
   }
 
-  VirtualWorld world_;
+  VirtualWorld locomotives_;
 };
 
 // ---- The information page ----------------------------------------------
@@ -188,9 +146,9 @@ TEST_F(LocomotivePagesTest, InformationShowsFaultsReadingsAndTheCutHardwareLine)
   ProductDescription spec = Locomotive(kBigBoy, "Big Boy", "VD-3S");
   spec.readings["voltage"] = 123;
   spec.readings["level"] = 100;
-  SimulatedLocomotive& loco = world_.AddProduct<SimulatedLocomotive>(spec);
+  SimulatedLocomotive& loco = world_->AddProduct<SimulatedLocomotive>(spec);
   First();
-  List({RecordOf(kBigBoy, "Big Boy", kLongModel)});
+  WriteList({RecordOf(kBigBoy, "Big Boy", kLongModel)});
   ASSERT_NE(Drive(RecordOf(kBigBoy, "Big Boy", kLongModel)), nullptr);
 
   TapOn(kControl, kInformationButton);
@@ -226,13 +184,13 @@ TEST_F(LocomotivePagesTest, InformationShowsFaultsReadingsAndTheCutHardwareLine)
 
 TEST_F(LocomotivePagesTest, LinkedLocomotivesListsTheMembersAndTurnsOneAlone) {
   SimulatedLocomotive& lead =
-      world_.AddProduct<SimulatedLocomotive>(Locomotive(kBigBoy, "Big Boy", "VD-3S"));
-  SimulatedLocomotive& follower = world_.AddProduct<SimulatedLocomotive>(
+      world_->AddProduct<SimulatedLocomotive>(Locomotive(kBigBoy, "Big Boy", "VD-3S"));
+  SimulatedLocomotive& follower = world_->AddProduct<SimulatedLocomotive>(
       Locomotive(kDoodlebug, "Southern Pacific Daylight 4449X", "VD-3S"));
   First();
   const ProductRecord big = RecordOf(kBigBoy, "Big Boy", "VD-3S");
   const ProductRecord daylight = RecordOf(kDoodlebug, "Southern Pacific Daylight 4449X", "VD-3S");
-  List({big, daylight});
+  WriteList({big, daylight});
   ASSERT_NE(Drive(big), nullptr);
   TapOn(kControl, kLinkButton);
   for (const ProductRecord& record : {big, daylight}) {
@@ -272,19 +230,6 @@ TEST_F(LocomotivePagesTest, LinkedLocomotivesListsTheMembersAndTurnsOneAlone) {
 
 // ---- The setup page -------------------------------------------------------
 
-// A second controller on the same air, with its own data folder.
-struct RivalServices {
-  explicit RivalServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class LocomotiveSetupTest : public LocomotivePagesTest {
  protected:
   void SetUp() override {
@@ -295,10 +240,10 @@ class LocomotiveSetupTest : public LocomotivePagesTest {
     bigBoy.files = {{"UP 844", "Picture", "1", bytes},
                     {"Big Boy Chuff", "Sound", "1", bytes},
                     {"RPT", "Picture", "1", bytes}};
-    loco_ = &world_.AddProduct<SimulatedLocomotive>(bigBoy);
-    world_.AddProduct<SimulatedLocomotive>(Locomotive(kAtlantic, "Atlantic", "VD-3S"));
+    loco_ = &world_->AddProduct<SimulatedLocomotive>(bigBoy);
+    world_->AddProduct<SimulatedLocomotive>(Locomotive(kAtlantic, "Atlantic", "VD-3S"));
     First();
-    List({RecordOf(kAtlantic, "Atlantic", "VD-3S"), RecordOf(kBigBoy, "Big Boy", "VD-3S")});
+    WriteList({RecordOf(kAtlantic, "Atlantic", "VD-3S"), RecordOf(kBigBoy, "Big Boy", "VD-3S")});
     ASSERT_NE(Drive(RecordOf(kBigBoy, "Big Boy", "VD-3S")), nullptr);
     TapOn(kControl, kSetupButton);
     ASSERT_EQ(Page(), kPageLocomotiveSetup);
@@ -504,8 +449,8 @@ TEST_F(LocomotiveSetupTest, ALocomotiveSilentDuringASaveEndsInTheTimeout) {
 TEST_F(LocomotiveSetupTest, ControlTakenAwayDuringASaveLeavesNothingBusy) {
   TapOn(kSetup, 1);
   ASSERT_EQ(c_->OperationBusy, 1);
-  RivalServices services(ResourceFolder());
-  WorldController* node = world_.AddController(services.Services(), kRival);
+  test::OwnServices services(ResourceFolder());
+  WorldController* node = world_->AddController(services.Services(), kRival);
   ASSERT_NE(node, nullptr);
   Controller& rival = node->Controller;
   LocomotiveSlot* taken = rival.Control.LocomotiveSlotAdd(RecordOf(kBigBoy, "Big Boy", "VD-3S"));

@@ -8,10 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "controller/controller_fixture.h"
-#include "core/bytes.h"
+#include "controller/demo_layout_fixture.h"
 #include "virtual/simulated_locomotive.h"
-#include "virtual/virtual_world.h"
 
 namespace zk {
 namespace {
@@ -26,8 +24,6 @@ constexpr const char* kMotor = "KE PageLocomotiveSetupAdvanced2";
 constexpr const char* kAuto = "KE PageLocoSetupAutoMotorCurren";
 constexpr const char* kSlider = "KE PageSliderAdjust";
 constexpr const char* kQuestion = "KE PageInformation";
-constexpr const char* kButtonsRead =
-    "Button setup changed. Go to Adjustments (Round button on the left) and press Save.";
 
 // Records that lead from page to page.
 constexpr int kSetupButton = 5;                                                 // control page
@@ -38,8 +34,10 @@ constexpr int kCurrent = 4, kOption3 = 5, kOptionBit08 = 7, kMotorDefaults = 11;
 constexpr int kAutoStart = 6;
 constexpr int kSliderDone = 1, kFirstAnswer = 2, kThirdAnswer = 3;
 
-class LocomotiveTuningTest : public test::ControllerFixture {
+class LocomotiveTuningTest : public test::WorldFixture {
  protected:
+  LocomotiveTuningTest() { world_ = &locomotive_; }
+
   // A locomotive of `model` under control, its setup page open.
   void Open(const char* model) {
     ProductDescription spec;
@@ -48,8 +46,8 @@ class LocomotiveTuningTest : public test::ControllerFixture {
     spec.name = "Big Boy";
     spec.model = model;
     spec.picture = "KE Loco";
-    loco_ = &world_.AddProduct<SimulatedLocomotive>(spec);
-    WorldController* node = world_.AddController({host_, guard_, storage_, disk_}, kController);
+    loco_ = &world_->AddProduct<SimulatedLocomotive>(spec);
+    WorldController* node = world_->AddController({host_, guard_, storage_, disk_}, kController);
     ASSERT_NE(node, nullptr);
     c_ = &node->Controller;
     Run(100);
@@ -59,52 +57,19 @@ class LocomotiveTuningTest : public test::ControllerFixture {
     CopyText(record_.Model, model);
     CopyText(record_.Name, "Big Boy");
     CopyText(record_.PictureName, "KE Loco");
-    std::vector<std::uint8_t> list(2 + ProductRecord::kSize);
-    PutU16(list, 0, 1);
-    record_.ToBytes(std::span(list).subspan(2).first<ProductRecord::kSize>());
-    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
-                     list);
+    WriteList({record_});
     LocomotiveSlot* slot = c_->Control.LocomotiveSlotAdd(record_);
     ASSERT_NE(slot, nullptr);
     c_->Control.PickLocomotive(*slot);
-    ASSERT_TRUE(RunUntil([&] { return Showing(kButtonsRead); }));
+    ASSERT_TRUE(RunUntil([&] { return Showing(kButtonsRead); }, 8000));
     TapOn(kQuestion, 1);  // "Exit"
-    ASSERT_TRUE(RunUntil([&] { return Page() == kPageControlLocomotive; }));
+    ASSERT_TRUE(RunUntil([&] { return Page() == kPageControlLocomotive; }, 8000));
     Run(200);
     TapOn(kControl, kSetupButton);
     ASSERT_EQ(Page(), kPageLocomotiveSetup);
     Run(300);
   }
 
-  void Run(int ms) { world_.RunMs(static_cast<std::uint64_t>(ms)); }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 8000) {
-    const std::uint64_t end = world_.Now() + static_cast<std::uint64_t>(limitMs);
-    while (!done()) {
-      if (world_.Now() >= end) return false;
-      world_.Step();
-    }
-    return true;
-  }
-  void TapAt(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchState = 0;
-    t.TouchPending = 1;
-    world_.Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    world_.Step();
-    Run(210);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    TapAt(w.x + w.width / 2, w.y + w.height / 2);
-  }
-  PageId Page() const { return static_cast<PageId>(c_->Pages.CurrentPage); }
-  bool Showing(const std::string& text) const {
-    return Page() == kPageInformation && c_->AllPages.Information.Message() == text;
-  }
   // The slider opened by `record` of `layout`, the knob at `knob` (0..1000)
   // and done touched; the slider's value.
   std::int32_t Slide(const char* layout, int record, std::uint16_t knob) {
@@ -122,19 +87,20 @@ class LocomotiveTuningTest : public test::ControllerFixture {
     TapOn(kQuestion, record);
     Run(500);
   }
-  Widget Label(const char* layout, int record) { return Record(layout, record, true); }
   const LocomotiveConfiguration& Configuration() const {
     return c_->Control.LocomotiveConfiguration;
   }
   bool Saved() {
     TapOn(kSetup, kSave);
-    return RunUntil([&] {
-      return Page() == kPageLocomotiveSetup && c_->AllPages.LocomotiveSetup.Step() == 0 &&
-             c_->OperationBusy == 0 && !c_->Products.ProductListBusy();
-    });
+    return RunUntil(
+        [&] {
+          return Page() == kPageLocomotiveSetup && c_->AllPages.LocomotiveSetup.Step() == 0 &&
+                 c_->OperationBusy == 0 && !c_->Products.ProductListBusy();
+        },
+        8000);
   }
 
-  VirtualWorld world_;
+  VirtualWorld locomotive_;
   SimulatedLocomotive* loco_ = nullptr;
   ProductRecord record_;
 };
@@ -146,9 +112,9 @@ TEST_F(LocomotiveTuningTest, TopSpeedAndSpeedTableAreSavedAndReadBackAfterAResta
   TapOn(kSetup, kAdvanced);
   ASSERT_EQ(Page(), kPageLocomotiveSetupAdvanced1);
   Run(500);
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 0), "Loco. Setup Advanced 1"));
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 2), "100.0 %"));
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 3), "2.5 Sec"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 0), "Loco. Setup Advanced 1"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 2), "100.0 %"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 3), "2.5 Sec"));
 
   // Top speed 80 %: the straight table is bent to end there, live.
   EXPECT_EQ(Slide(kSpeed, kTopSpeed, 714), 800);
@@ -156,12 +122,12 @@ TEST_F(LocomotiveTuningTest, TopSpeedAndSpeedTableAreSavedAndReadBackAfterAResta
   EXPECT_EQ(loco_->Tuning().speedTable[20], 800);
   EXPECT_EQ(loco_->Tuning().speedTable[10], 400);
   Run(300);
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 2), "80.0 %"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 2), "80.0 %"));
   // Acceleration goes to the locomotive only with done.
   EXPECT_EQ(Slide(kSpeed, kAcceleration, 1000), 200);
   Run(300);
   EXPECT_EQ(loco_->Tuning().acceleration, 200);
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 3), "20.0 Sec"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 3), "20.0 Sec"));
 
   // One point of the table, raised: the later points follow it up.
   TapOn(kSpeed, 9);
@@ -198,8 +164,8 @@ TEST_F(LocomotiveTuningTest, TopSpeedAndSpeedTableAreSavedAndReadBackAfterAResta
   Run(500);
   EXPECT_EQ(Configuration().SpeedTable, bent);
   EXPECT_EQ(Configuration().Acceleration, 200);
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 2), "82.0 %"));
-  EXPECT_TRUE(LabelShows(Label(kSpeed, 3), "20.0 Sec"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 2), "82.0 %"));
+  EXPECT_TRUE(LabelShows(Field(kSpeed, 3), "20.0 Sec"));
 }
 
 // Each slider at both ends of the knob; the value is what reaches the
@@ -309,13 +275,13 @@ TEST_P(MotorTestTest, RunsToItsResult) {
   TapOn(kMotor, kCurrent);
   Answer(kFirstAnswer);  // "Yes": measure it
   ASSERT_EQ(Page(), kPageLocoSetupAutoMotorCurrent);
-  EXPECT_TRUE(LabelShows(Label(kAuto, 0), "Loco Auto Set Motor Current"));
+  EXPECT_TRUE(LabelShows(Field(kAuto, 0), "Loco Auto Set Motor Current"));
   TapOn(kAuto, kAutoStart);
-  EXPECT_TRUE(LabelShows(Label(kAuto, 1), "Testing..."));
+  EXPECT_TRUE(LabelShows(Field(kAuto, 1), "Testing..."));
   EXPECT_FALSE(Drawn(Record(kAuto, kAutoStart))) << "no start while a test runs";
-  ASSERT_TRUE(RunUntil([&] { return LabelShows(Label(kAuto, 2), "1"); }));
-  ASSERT_TRUE(RunUntil([&] { return LabelShows(Label(kAuto, 1), "Loco Speed 100%"); }));
-  ASSERT_TRUE(RunUntil([&] { return LabelShows(Label(kAuto, 1), shown); }));
+  ASSERT_TRUE(RunUntil([&] { return LabelShows(Field(kAuto, 2), "1"); }, 8000));
+  ASSERT_TRUE(RunUntil([&] { return LabelShows(Field(kAuto, 1), "Loco Speed 100%"); }, 8000));
+  ASSERT_TRUE(RunUntil([&] { return LabelShows(Field(kAuto, 1), shown); }, 8000));
   Run(300);
   EXPECT_TRUE(Drawn(Record(kAuto, kAutoStart)));
   EXPECT_EQ(loco_->Tuning().motorCurrent, kept);
@@ -334,7 +300,7 @@ TEST_F(LocomotiveTuningTest, MotorOptionsSwitchAndDefaultsRestoreThem) {
   TapOn(kSpeed, kToMotor);
   ASSERT_EQ(Page(), kPageLocomotiveSetupAdvanced2);
   Run(500);
-  EXPECT_TRUE(LabelShows(Label(kMotor, 1), "200 mA"));
+  EXPECT_TRUE(LabelShows(Field(kMotor, 1), "200 mA"));
   ASSERT_EQ(loco_->Tuning().option3, 1);
   TapOn(kMotor, kOption3);
   TapOn(kMotor, kOptionBit08);

@@ -8,6 +8,7 @@
 
 #include "controller/demo_layout_fixture.h"
 #include "devices/device_records.h"
+#include "radio/transfer_engine.h"
 #include "ui/pages/devices/page_power_supply_information.h"
 
 namespace zk {
@@ -33,7 +34,7 @@ enum : int {
 class PowerSupplyPagesTest : public test::DemoLayoutFixture {
  protected:
   PowerSupplyState& State() { return c_->Devices.PowerSupply.State; }
-  nlohmann::json Supply() const { return Module(kMainLinePower); }
+  nlohmann::json Supply() const { return Product(kMainLinePower); }
 
   // The control page for the supply, as the selection page opens it, with
   // the supply under control and its status asked.
@@ -180,6 +181,31 @@ TEST_F(PowerSupplyPagesTest, ASupplyThatIsOnRefusesToSave) {
   EXPECT_EQ(c_->OperationBusy, 0);
 }
 
+// A message of the transfer engine ends the setup page and its save, and
+// lets the supply go; a message shown before the page opened stays shown.
+TEST_F(PowerSupplyPagesTest, AnEngineMessageEndsTheSetupPage) {
+  OpenSupply();
+  TapOn(kControl, kToSetup);
+  ASSERT_EQ(Page(), kPagePowerSupplySetup);
+  Run(300);
+  TapOn(kSetup, kSave);
+  ASSERT_EQ(c_->OperationBusy, 1);
+  StartAFailingTransfer();
+  ASSERT_TRUE(RunUntil([&] { return Showing(kNoResponse); }, 60000));
+  EXPECT_EQ(c_->OperationBusy, 0);
+  EXPECT_EQ(c_->Transfers.TransferFlags & TRANSFER_FAILED, 0);
+  EXPECT_EQ(c_->Devices.PowerSupply.CurrentPowerSupply, nullptr);
+  EXPECT_EQ(State().StatusPollActive, 0);
+  ExpectTheHomeButtonWorks();
+
+  c_->Transfers.TransferFlags |= TRANSFER_FAILED;  // as a page left it that showed it
+  OpenSupply();
+  TapOn(kControl, kToSetup);
+  Run(500);
+  EXPECT_EQ(Page(), kPagePowerSupplySetup);
+  EXPECT_NE(c_->Transfers.TransferFlags & TRANSFER_FAILED, 0);
+}
+
 struct FaultCase {
   std::int64_t faultWord;
   const char* text;
@@ -273,14 +299,7 @@ TEST_F(PowerSupplyPagesTest, ControlTakenAwayDuringASaveLeavesTheHomeButtonWorki
   EXPECT_EQ(c_->OperationBusy, 0);
   EXPECT_EQ(c_->Devices.PowerSupply.CurrentPowerSupply, nullptr);
 
-  c_->GoHome();
-  Run(300);
-  EXPECT_EQ(Page(), kPageMain);
-  c_->Pages.RequestedPage = kPageTools;
-  Run(300);
-  c_->GoHome();
-  Run(300);
-  EXPECT_EQ(Page(), kPageMain) << "the home button works again";
+  ExpectTheHomeButtonWorks();
 }
 
 }  // namespace

@@ -4,22 +4,16 @@
 // back as the layout reports it.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "controller/controller_fixture.h"
-#include "core/bytes.h"
+#include "controller/demo_layout_fixture.h"
 #include "radio/transfer_engine.h"
-#include "virtual/layout_file.h"
 #include "virtual/product_maintenance.h"
-#include "virtual/virtual_layout.h"
 
 namespace zk {
 namespace {
 
-constexpr std::uint32_t kController = 0x12345678;
 constexpr std::uint32_t kUnionPacific = 0x00AB0001;  // VD-3S: two programs
 constexpr std::uint32_t kRioGrande = 0x00AB0003;     // VD-2, password "1234"
 constexpr std::uint32_t kGoose = 0x00AB0004;         // VD-3: one program file here
@@ -34,76 +28,11 @@ constexpr int kMainTools = 10, kToolsReset = 5, kToolsSoftware = 6, kSoftwarePro
 constexpr int kUpdateButton = 4, kProductArea = 5;
 constexpr int kFindButton = 4, kResetButton = 5;
 
-class ProgramPagesTest : public test::ControllerFixture {
+class ProgramPagesTest : public test::DemoLayoutFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    const auto demo =
-        ReadLayoutFile(ResourceFolder().parent_path() / "virtual-layouts" / "demo.json", error);
-    ASSERT_TRUE(demo) << error;
-    products_ = demo->products;
-    layout_ = std::make_unique<VirtualLayout>(*demo);
-    c_ = &layout_->World().AddController({host_, guard_, storage_, disk_}, kController)->Controller;
-    Run(100);
-    TapAt(160, 120);  // past the start page
-    ASSERT_EQ(Page(), kPageMain);
-    ListDemoProducts();
-  }
+  // The demo's radio products.
+  bool Listed(const ProductDescription& product) const override { return product.kind != 6; }
 
-  // The demo's radio products in the product list, as a search would have
-  // put them there.
-  void ListDemoProducts() {
-    std::vector<ProductRecord> records;
-    for (const ProductDescription& product : products_) {
-      if (product.kind == 6) continue;
-      ProductRecord record;
-      record.Address = product.address;
-      record.Kind = product.kind;
-      CopyText(record.Model, product.model.c_str());
-      CopyText(record.Name, product.name.c_str());
-      CopyText(record.PictureName, product.picture.c_str());
-      CopyText(record.Password, product.password.c_str());
-      records.push_back(record);
-    }
-    std::vector<std::uint8_t> data(2 + records.size() * ProductRecord::kSize);
-    PutU16(data, 0, static_cast<std::uint16_t>(records.size()));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      records[i].ToBytes(
-          std::span(data).subspan(2 + i * ProductRecord::kSize).first<ProductRecord::kSize>());
-    }
-    WriteStorageFile(ProductList::kFileName, ProductList::kFileName, ProductList::kFileVersion,
-                     data);
-  }
-
-  void Run(int ms) { layout_->World().RunMs(static_cast<std::uint64_t>(ms)); }
-  bool RunUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    VirtualWorld& world = layout_->World();
-    const std::uint64_t end = world.Now() + static_cast<std::uint64_t>(limitMs);
-    while (!done()) {
-      if (world.Now() >= end) return false;
-      world.Step();
-    }
-    return true;
-  }
-  void TapAt(int x, int y) {
-    TouchInput& t = c_->Touch;
-    t.TouchX = t.TouchDownX = static_cast<std::int16_t>(x);
-    t.TouchY = t.TouchDownY = static_cast<std::int16_t>(y);
-    t.TouchState = 0;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    t.TouchState = 1;
-    t.TouchPending = 1;
-    layout_->World().Step();
-    Run(210);
-  }
-  void TapOn(const char* layout, int record) {
-    const Widget w = Record(layout, record);
-    TapAt(w.x + w.width / 2, w.y + w.height / 2);
-  }
-  bool Showing(const std::string& text) const {
-    return Page() == kPageInformation && c_->AllPages.Information.Message() == text;
-  }
   void Exit() { TapOn("KE PageInformation", 1); }
 
   // Main page, tools, software update, program update.
@@ -129,20 +58,10 @@ class ProgramPagesTest : public test::ControllerFixture {
     }
     FAIL() << "no tile for " << address;
   }
-  nlohmann::json Product(std::uint32_t address) const {
-    const nlohmann::json state = layout_->State();
-    for (const nlohmann::json& product : state["products"]) {
-      if (product["address"] == address) return product;
-    }
-    return {};
-  }
   const ProductFileStore& FilesOf(std::uint32_t address) {
     return layout_->World().FindProduct(address)->Maintenance()->Files();
   }
   bool ButtonShown(const char* layout, int record) { return Drawn(Record(layout, record)); }
-
-  std::vector<ProductDescription> products_;
-  std::unique_ptr<VirtualLayout> layout_;
 };
 
 TEST_F(ProgramPagesTest, ALocomotiveGetsItsNewProgramAndShowsItsNewRevision) {

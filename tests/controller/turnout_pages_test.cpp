@@ -9,6 +9,7 @@
 
 #include "controller/demo_layout_fixture.h"
 #include "devices/device_records.h"
+#include "radio/transfer_engine.h"
 #include "ui/pages/devices/page_control_turnout.h"
 #include "ui/pages/devices/page_turnout_information.h"
 #include "ui/pages/devices/page_turnout_setup_advanced.h"
@@ -58,21 +59,21 @@ TEST_F(TurnoutPagesTest, AThrownOutputMovesForItsActivationTimeAndTheButtonFollo
     EXPECT_TRUE(ButtonShows(kControl, 3, 6)) << "moving as soon as it is thrown";
     const std::uint64_t thrown = layout_->World().Now();
     Run(100);
-    EXPECT_EQ(Module(test.address)["positions"][1], 0);
+    EXPECT_EQ(Product(test.address)["positions"][1], 0);
     ASSERT_TRUE(RunUntil([&] { return State().Position(1) == 2; }));
     EXPECT_GE(layout_->World().Now() - thrown, static_cast<std::uint64_t>(test.activationMs));
     Run(150);
-    EXPECT_EQ(Module(test.address)["outputs"], 0x02);
-    EXPECT_EQ(Module(test.address)["positions"][1], 2);
-    EXPECT_EQ(Module(test.address)["positions"][0], 1) << "the others stay";
+    EXPECT_EQ(Product(test.address)["outputs"], 0x02);
+    EXPECT_EQ(Product(test.address)["positions"][1], 2);
+    EXPECT_EQ(Product(test.address)["positions"][0], 1) << "the others stay";
     EXPECT_TRUE(ButtonShows(kControl, 3, 5));
     EXPECT_TRUE(ButtonShows(kControl, 2, 4));
 
     TapOn(kControl, 3);
     ASSERT_TRUE(RunUntil([&] { return State().Position(1) == 1; }));
     Run(150);
-    EXPECT_EQ(Module(test.address)["outputs"], 0);
-    EXPECT_EQ(Module(test.address)["positions"][1], 1);
+    EXPECT_EQ(Product(test.address)["outputs"], 0);
+    EXPECT_EQ(Product(test.address)["positions"][1], 1);
     EXPECT_TRUE(ButtonShows(kControl, 3, 4));
 
     TapOn(kControl, 1);  // to the main page: the status is no longer asked
@@ -130,8 +131,8 @@ TEST_F(TurnoutPagesTest, SetupIsSavedInTheModuleAndReadBackAfterItsRestart) {
 
   // The module forgets what was not saved; what was saved it keeps.
   layout_->World().FindProduct(kEastYardLadder)->PowerCycle();
-  const nlohmann::json module = Module(kEastYardLadder);
-  ASSERT_TRUE(RunUntil([&] { return Module(kEastYardLadder)["controller"] == kController; }));
+  const nlohmann::json module = Product(kEastYardLadder);
+  ASSERT_TRUE(RunUntil([&] { return Product(kEastYardLadder)["controller"] == kController; }));
   EXPECT_EQ(module["name"], "East");
   EXPECT_EQ(module["turnoutType"], 2);
   EXPECT_EQ(module["options"], 2);
@@ -234,14 +235,24 @@ TEST_F(TurnoutPagesTest, ControlTakenAwayDuringASaveLeavesTheHomeButtonWorking) 
   EXPECT_STREQ(c_->AllPages.Information.Message(), "Control taken away!");
   EXPECT_EQ(c_->OperationBusy, 0);
 
-  c_->GoHome();
+  ExpectTheHomeButtonWorks();
+}
+
+// A message of the transfer engine ends the setup page and its save, and
+// the module's status is no longer asked.
+TEST_F(TurnoutPagesTest, AnEngineMessageEndsTheSetupPage) {
+  OpenTurnout(kEastYardLadder);
+  TapOn(kControl, 9);
+  ASSERT_EQ(Page(), kPageTurnoutSetup);
   Run(300);
-  EXPECT_EQ(Page(), kPageMain);
-  c_->Pages.RequestedPage = kPageTools;
-  Run(300);
-  c_->GoHome();
-  Run(300);
-  EXPECT_EQ(Page(), kPageMain) << "the home button works again";
+  TapOn(kSetup, 9);  // save
+  ASSERT_EQ(c_->OperationBusy, 1);
+  StartAFailingTransfer();
+  ASSERT_TRUE(RunUntil([&] { return Showing(kNoResponse); }, 60000));
+  EXPECT_EQ(c_->OperationBusy, 0);
+  EXPECT_EQ(c_->Transfers.TransferFlags & TRANSFER_FAILED, 0);
+  EXPECT_EQ(State().StatusPollActive, 0);
+  ExpectTheHomeButtonWorks();
 }
 
 TEST_F(TurnoutPagesTest, TheChargingPageShowsTheSimulatedChargersFault) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -412,6 +413,35 @@ TEST_F(ProductControlTest, ADefinitionIsSentUnderANewVersion) {
   EXPECT_EQ(sent[0], (Bytes{5, 11, 0x01, 0x02}));
   EXPECT_EQ(sent[1].size(), 3 + ButtonDefinition::kBytes);
   EXPECT_EQ((Bytes{sent[1][0], sent[1][1], sent[1][2], sent[1][3]}), (Bytes{5, 12, 3, 2}));
+}
+
+// A slider moving sends the button at every step: the newest value takes the
+// place of the one still queued, another button's send stays.
+TEST_F(ProductControlTest, ALiveDefinitionReplacesItsOwnQueuedOne) {
+  LocomotiveSlot& loco = Add(0x101);
+  Select(loco);
+  loco.ControlHandle = 5;
+  control.SendButtonDefinition(4);
+  for (std::uint8_t brightness = 20; brightness <= 100; ++brightness) {
+    control.ButtonDefinitions[3].ButtonParameter3 = brightness;
+    control.SendButtonDefinition(3, ProductControl::ButtonSend::Live);
+  }
+  control.ButtonDefinitions[5].ButtonParameter3 = 40;
+  control.SendButtonDefinition(5, ProductControl::ButtonSend::Live);
+  std::vector<Bytes> definitions;
+  for (const RfCommandSlot& q : Queued()) {
+    if (DataOf(q)[1] == 12) definitions.push_back(DataOf(q));
+  }
+  ASSERT_EQ(definitions.size(), 3u);
+  std::vector<int> buttons;
+  for (const Bytes& d : definitions) buttons.push_back(d[2]);
+  std::sort(buttons.begin(), buttons.end());
+  EXPECT_EQ(buttons, (std::vector<int>{3, 4, 5}));
+  for (const Bytes& d : definitions) {
+    if (d[2] != 3) continue;
+    EXPECT_EQ(ReadButtonDefinitionBytes(std::span(d).subspan(3)).ButtonParameter3, 100)
+        << "the newest value";
+  }
 }
 
 // "Not the controlling device" counts only from the locomotive the knob

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "radio/transfer_engine.h"
+
 namespace zk {
 
 namespace {
@@ -43,6 +45,20 @@ void TurnoutTimeText(std::uint16_t ms, std::span<char> out) {
   if (out.empty()) return;
   const unsigned rounded = ms + 50u;
   std::snprintf(out.data(), out.size(), "%u.%u Sec", rounded / 1000, (rounded / 100) % 10);
+}
+
+void EngineMessage::PageOpened(const TransferEngine& engine) {
+  earlier_ = !engine.TransferRunning() && (engine.TransferFlags & TRANSFER_FAILED) != 0;
+}
+
+const char* EngineMessage::Take(TransferEngine& engine) {
+  if (engine.TransferRunning()) {
+    earlier_ = false;
+    return nullptr;
+  }
+  if (earlier_ || (engine.TransferFlags & TRANSFER_FAILED) == 0) return nullptr;
+  engine.TransferFlags &= static_cast<std::uint16_t>(~TRANSFER_FAILED);
+  return engine.TransferStatusText.data();
 }
 
 }  // namespace zk

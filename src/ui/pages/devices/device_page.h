@@ -8,6 +8,8 @@
 
 namespace zk {
 
+class TransferEngine;
+
 // The status symbol of a product under control: 14 while it answers, 13
 // while it does not, drawn when that changed since the last call. `shown`
 // is the page's cache; -1 draws it on the next call.
@@ -27,5 +29,19 @@ void HardwareLine(const char* model, const ProductInfo& info, std::span<char> ou
 // A time in ms as the turnout pages show it: seconds with one decimal,
 // rounded to the nearest tenth, and " Sec".
 void TurnoutTimeText(std::uint16_t ms, std::span<char> out);
+
+// An operation of the transfer engine that ended with a message while a
+// device setup page is shown. A message already there when the page opened
+// was the page's before it, which showed it: it is not shown again, unless
+// the engine runs once more.
+class EngineMessage {
+ public:
+  void PageOpened(const TransferEngine& engine);
+  // The engine's message, once: its flag is cleared. Null while there is none.
+  const char* Take(TransferEngine& engine);
+
+ private:
+  bool earlier_ = false;
+};
 
 }  // namespace zk

@@ -8,7 +8,6 @@
 #include "products/product_catalogue.h"
 #include "products/product_list.h"
 #include "ui/dialogs.h"
-#include "ui/pages/devices/device_page.h"
 
 namespace zk {
 
@@ -54,6 +53,7 @@ void PagePowerSupplySetup::PageLoad() {
   shownResponding_ = -1;
   shownOption_ = -1;
   textsShown_ = false;
+  engineMessage_.PageOpened(c_.Transfers);
   KeyboardReturned();
 }
 
@@ -136,10 +136,24 @@ void PagePowerSupplySetup::PagePoll() {
     return;
   }
   SaveStep();
+  if (EngineMessageShown()) return;
   if (progress_ != shownProgress_) {
     shownProgress_ = progress_;
     ui.DrawBar(r_[kProgressBar], static_cast<std::uint32_t>(progress_));
   }
+}
+
+// An operation of the transfer engine ended with a message: the supply is
+// let go and the message shown, whatever this page was doing.
+bool PagePowerSupplySetup::EngineMessageShown() {
+  const char* message = engineMessage_.Take(c_.Transfers);
+  if (message == nullptr) return false;
+  save_ = SaveState::Idle;
+  c_.OperationBusy = 0;
+  SaveEnded();
+  LeaveFor(kPageInformation);
+  c_.Dialogs.Message(message, kPageMain);
+  return true;
 }
 
 // ---- Save -----------------------------------------------------------------

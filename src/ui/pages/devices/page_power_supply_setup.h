@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ui/pages/devices/device_page.h"
 #include "ui/pages/page_base.h"
 
 namespace zk {
@@ -31,6 +32,7 @@ class PagePowerSupplySetup final : public ControllerPage {
   void StartSave();
   void SaveStep();
   void SaveEnded();
+  bool EngineMessageShown();
   void LeaveFor(PageId next);
 
   std::array<Widget, 12> b_{};
@@ -44,6 +46,7 @@ class PagePowerSupplySetup final : public ControllerPage {
   bool nameChanged_ = false;
   bool passwordChanged_ = false;
   bool listWriteAsked_ = false;
+  EngineMessage engineMessage_;
   // What the screen shows; -1 and empty texts: nothing yet.
   int shownResponding_ = -1;
   int shownOption_ = -1;

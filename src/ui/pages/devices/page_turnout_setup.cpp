@@ -7,7 +7,6 @@
 #include "devices/device_records.h"
 #include "products/product_list.h"
 #include "ui/dialogs.h"
-#include "ui/pages/devices/device_page.h"
 
 namespace zk {
 
@@ -70,6 +69,7 @@ void PageTurnoutSetup::PageLoad() {
   shownStyle_.fill(-1);
   textsShown_ = false;
   c_.Devices.Accessory.State.StoreStatus = 0;
+  engineMessage_.PageOpened(c_.Transfers);
   KeyboardReturned();
 }
 
@@ -169,10 +169,24 @@ void PageTurnoutSetup::PagePoll() {
   }
   if (s.TurnoutType != shownType_) DrawType();
   SaveStep();
+  if (EngineMessageShown()) return;
   if (progress_ != shownProgress_) {
     shownProgress_ = progress_;
     ui.DrawBar(r_[kProgressBar], static_cast<std::uint32_t>(progress_));
   }
+}
+
+// An operation of the transfer engine ended with a message: the module's
+// status stops and the message is shown, whatever this page was doing.
+bool PageTurnoutSetup::EngineMessageShown() {
+  const char* message = engineMessage_.Take(c_.Transfers);
+  if (message == nullptr) return false;
+  save_ = SaveState::Idle;
+  c_.OperationBusy = 0;
+  SaveEnded();
+  LeaveFor(kPageInformation);
+  c_.Dialogs.Message(message, kPageMain);
+  return true;
 }
 
 // ---- Save -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/accessory_control.h"
+#include "ui/pages/devices/device_page.h"
 #include "ui/pages/page_base.h"
 
 namespace zk {
@@ -34,6 +35,7 @@ class PageTurnoutSetup final : public ControllerPage {
   void StartSave();
   void SaveStep();
   void SaveEnded();
+  bool EngineMessageShown();
   void LeaveFor(PageId next);
 
   std::array<Widget, 21> b_{};
@@ -45,6 +47,7 @@ class PageTurnoutSetup final : public ControllerPage {
   int shownProgress_ = -1;
   bool passwordChanged_ = false;
   bool listWriteAsked_ = false;
+  EngineMessage engineMessage_;
   std::size_t editedOutput_ = 0;
   // What the screen shows; -1 and empty texts: nothing yet.
   int shownResponding_ = -1;

@@ -53,7 +53,7 @@ constexpr std::uint16_t kDccAnalogOnly = 0x4000;
 constexpr std::uint8_t kNoDccFunction = 63;
 constexpr std::uint8_t kFlagsMark = 2, kFlagsMarkBits = 0x03;
 constexpr std::uint8_t kLightOutput = 1, kSoundLevel = 64, kMinimumLevel = 13;
-constexpr std::uint8_t kFullBrightness = 100;
+constexpr std::uint8_t kMinimumBrightness = 20, kFullBrightness = 100;
 constexpr std::size_t kPictureNameChars = 10;
 // The name over the picture's lower rows, as the control page writes it.
 constexpr int kNameRow = 26;
@@ -132,11 +132,13 @@ void PageLocomotiveButtonSetup::TakeReturns() {
   ButtonDefinition& d = Definition();
   bool changed = TakeSelection();
   if (const DialogResult volume = c_.Dialogs.Take(kVolumeSlider); volume.Accepted()) {
-    d.ButtonParameter1 = static_cast<std::uint8_t>(std::clamp(volume.value, 13, 64));
+    d.ButtonParameter1 = static_cast<std::uint8_t>(
+        std::clamp<std::int32_t>(volume.value, kMinimumLevel, kSoundLevel));
     changed = true;
   }
   if (const DialogResult brightness = c_.Dialogs.Take(kBrightnessSlider); brightness.Accepted()) {
-    d.ButtonParameter3 = static_cast<std::uint8_t>(std::clamp(brightness.value, 20, 100));
+    d.ButtonParameter3 = static_cast<std::uint8_t>(
+        std::clamp<std::int32_t>(brightness.value, kMinimumBrightness, kFullBrightness));
     changed = true;
   }
   if (const int picture = selectButton_.TakeChoice(); picture >= 0) {
@@ -565,18 +567,31 @@ void PageLocomotiveButtonSetup::ChooseEffect() {
   timer.Restart();
 }
 
+// The sound volume is read back when the slider returns; the brightness is
+// sent while the knob turns, so the light shows it at once.
 void PageLocomotiveButtonSetup::OpenSlider(bool volume) {
   const ButtonDefinition& d = Definition();
   SliderRequest request;
   CopyText(request.title, volume ? "Sound Volume" : "Brightness");
   CopyText(request.unit, "%");
-  request.minimum = volume ? 13 : 20;
-  request.maximum = volume ? 64 : 100;
+  request.minimum = volume ? kMinimumLevel : kMinimumBrightness;
+  request.maximum = volume ? kSoundLevel : kFullBrightness;
   request.scale = volume ? 156 : 100;
   request.value = volume ? d.ButtonParameter1 : d.ButtonParameter3;
   request.extraImages =
       volume ? std::array<std::int16_t, 2>{12, 11} : std::array<std::int16_t, 2>{3, 2};
+  if (!volume) {
+    request.SliderKind = kSliderButtonBrightness;
+    c_.Dialogs.SetSliderTarget(kSliderButtonBrightness, *this);
+  }
   c_.Dialogs.Slide(volume ? kVolumeSlider : kBrightnessSlider, request);
+}
+
+void PageLocomotiveButtonSetup::ApplySliderValue(std::uint8_t /*kind*/, std::int32_t value) {
+  if (c_.Control.SelectedLocomotive == nullptr) return;
+  Definition().ButtonParameter3 = static_cast<std::uint8_t>(
+      std::clamp<std::int32_t>(value, kMinimumBrightness, kFullBrightness));
+  c_.Control.SendButtonDefinition(button_, ProductControl::ButtonSend::Live);
 }
 
 void PageLocomotiveButtonSetup::LeaveFor(PageId page) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/slider_target.h"
 #include "ui/pages/page_base.h"
 
 namespace zk {
@@ -14,9 +15,10 @@ struct ButtonDefinition;
 // The selected locomotive's function buttons, one at a time: what each one
 // does (a light effect, a sound or an action), its picture, name, effect,
 // outputs, volume or brightness, latching or momentary, and the DCC function
-// it also answers to. Every change goes to the locomotive at once; the
-// locomotive setup page's save stores the table.
-class PageLocomotiveButtonSetup final : public ControllerPage {
+// it also answers to. Every change goes to the locomotive at once, the
+// brightness while the slider moves; the locomotive setup page's save stores
+// the table.
+class PageLocomotiveButtonSetup final : public ControllerPage, public SliderTarget {
  public:
   static constexpr PageId kId = kPageLocomotiveButtonSetup;
   static constexpr int kButtons = 16;
@@ -31,6 +33,8 @@ class PageLocomotiveButtonSetup final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
+  // The brightness slider: the button's light effect follows the knob.
+  void ApplySliderValue(std::uint8_t kind, std::int32_t value) override;
 
   // The way in from the locomotive's other setup pages: the button last
   // edited is read again from the locomotive when the page opens.
