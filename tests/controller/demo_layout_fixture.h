@@ -21,20 +21,6 @@
 
 namespace zk::test {
 
-// The services of a further controller joining the same world, with a data
-// folder of its own.
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  TempFolder data;
-  MemoryStorageFile storage;
-  FakeHost host;
-  FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 // The controller `c_` in the world `world_` points to, which the deriving
 // fixture makes.
 class WorldFixture : public ControllerFixture {

@@ -53,18 +53,6 @@ ProductRecord RecordOf(std::uint32_t address, std::uint8_t kind, const char* nam
   return record;
 }
 
-struct OwnServices {
-  explicit OwnServices(const std::filesystem::path& resources)
-      : disk(Paths{data.path()}, resources) {}
-  ControllerServices Services() { return {host, guard, storage, disk}; }
-
-  test::TempFolder data;
-  test::MemoryStorageFile storage;
-  test::FakeHost host;
-  test::FakeInstanceGuard guard;
-  SystemDiskFiles disk;
-};
-
 class DrivePageTest : public test::ControllerFixture {
  protected:
   Controller& AddController(ControllerServices services, std::uint32_t identity) {
@@ -83,7 +71,7 @@ class DrivePageTest : public test::ControllerFixture {
   }
   Controller& Second() {
     if (second_ == nullptr) {
-      secondServices_ = std::make_unique<OwnServices>(ResourceFolder());
+      secondServices_ = std::make_unique<test::OwnServices>(ResourceFolder());
       second_ = &AddController(secondServices_->Services(), kSecondController);
       TapAt(*second_, 160, 120);  // past the start page
       EXPECT_EQ(second_->Pages.CurrentPage, kPageMain);
@@ -227,7 +215,7 @@ class DrivePageTest : public test::ControllerFixture {
 
   VirtualWorld world_;
   Controller* second_ = nullptr;
-  std::unique_ptr<OwnServices> secondServices_;
+  std::unique_ptr<test::OwnServices> secondServices_;
 };
 
 TEST_F(DrivePageTest, DrivesReversesAndSwitchesFunctionsFromThePage) {
