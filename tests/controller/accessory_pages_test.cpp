@@ -351,7 +351,7 @@ class LocomotiveAccessoryTest : public test::DemoLayoutFixture {
     TapAt(80, 54);  // the first tile
     ASSERT_EQ(Page(), kPageAccessoryControl);
     ASSERT_TRUE(RunUntil([&] {
-      return Module(kEngineHouse)["controller"] == kController &&
+      return Product(kEngineHouse)["controller"] == kController &&
              (c_->Control.AccessoryScreenMarks & kLocoScreenNameArrived) != 0;
     }));
     Run(300);
@@ -386,7 +386,7 @@ class LocomotiveAccessoryTest : public test::DemoLayoutFixture {
   bool IconShows(const Widget& w, std::uint16_t image) {
     return Shows(w, kImageSourceButtons, image, 10);
   }
-  std::int64_t Outputs() const { return Module(kEngineHouse).value("outputWord", -1); }
+  std::int64_t Outputs() const { return Product(kEngineHouse).value("outputWord", -1); }
 };
 
 TEST_F(LocomotiveAccessoryTest, ItsScreenButtonsSwitchTheLocomotivesOutputWord) {

@@ -90,7 +90,7 @@ class DccPagesTest : public test::DemoLayoutFixture {
     ASSERT_EQ(Page(), kPageControlLocomotive);
   }
 
-  nlohmann::json Station() const { return Module(kStation); }
+  nlohmann::json Station() const { return Product(kStation); }
   nlohmann::json TrackLocomotive(std::uint16_t address) const {
     const nlohmann::json station = Station();
     for (const nlohmann::json& loco : station["dccLocomotives"]) {
