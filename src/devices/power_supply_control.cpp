@@ -1,7 +1,6 @@
 #include "devices/power_supply_control.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "devices/device_radio.h"
 #include "radio/rf_commands.h"
@@ -18,7 +17,6 @@ constexpr std::array<const char*, 7> kFaultTopics{
     "FaultEBX-75OverCurrent",      "FaultEBX-75OverVoltage",     "FaultEBX-75HardwareOvervoltage",
     "FaultEBX-75FileError"};
 
-enum SaveRequest : std::uint8_t { kSaveStart = 0, kSaveStatus = 1 };
 enum PowerSupplyDataItem : std::uint8_t {
   kSetState = 0,   // [v]: 1 output on, + 2 the second flag
   kSetOutput = 1,  // [1 on, 0 off]
@@ -113,30 +111,20 @@ void PowerSupplyControl::RequestProductInformation() {
 }
 
 void PowerSupplyControl::StartSave(std::uint8_t& busy) {
-  saveBusy_ = &busy;
-  busy = 1;
-  const std::array<std::uint8_t, 2> start{State.ControlHandle, kSaveStart};
-  Queue(COMMAND_SAVE_CONFIGURATION, start, true, true, kSaveStart);
-  if (radio_) {
-    const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
-    radio_->Engine.RfAddConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status, 0, 0,
-                                       kRfPowerSupply, 0);
-  }
-  saveStatusAsked_ = true;
+  store_.Hold(busy);
+  Queue(COMMAND_SAVE_CONFIGURATION,
+        SaveConfigurationData(State.ControlHandle, SaveRequest::Store).Bytes(), true, true,
+        static_cast<int>(SaveRequest::Store));
+  store_.AskStatus(State.Address, State.ControlHandle, kRfPowerSupply);
   State.StoreStatus = 1;
 }
 
 void PowerSupplyControl::StopSaveStatus() {
-  if (!saveStatusAsked_) return;
-  saveStatusAsked_ = false;
-  if (!radio_) return;
-  const std::array<std::uint8_t, 2> status{State.ControlHandle, kSaveStatus};
-  radio_->Engine.RfRemoveConstantUpdate(State.Address, COMMAND_SAVE_CONFIGURATION, status);
+  store_.StopStatus();
 }
 
 void PowerSupplyControl::EndSave() {
-  StopSaveStatus();
-  if (saveBusy_ != nullptr) *std::exchange(saveBusy_, nullptr) = 0;
+  store_.End();
 }
 
 void PowerSupplyControl::RfReply(const RfCommandSlot& command) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/controller_panel.h"
+#include "devices/device_radio.h"
 #include "products/product_control.h"
 #include "products/product_list.h"
 #include "radio/radio_link.h"
@@ -120,8 +121,7 @@ class PowerSupplyControl final : public ReplyHandler, public PowerSupplySwitch {
   std::optional<RadioLink>& radio_;
   ControllerPanel& panel_;
   ProductInfo& info_;
-  std::uint8_t* saveBusy_ = nullptr;
-  bool saveStatusAsked_ = false;
+  SettingsStore store_{radio_};
 };
 
 }  // namespace zk

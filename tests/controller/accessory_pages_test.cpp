@@ -369,17 +369,7 @@ class LocomotiveAccessoryTest : public test::DemoLayoutFixture {
   bool Shows(Widget w, std::uint8_t source, std::uint16_t image, int firstRow = 0) {
     w.ImageSource = source;
     w.ImageNumber = image;
-    auto scratch = std::make_unique<FrameBuffer>();
-    Drawing drawing(*scratch, c_->Fs);
-    Widgets widgets(drawing);
-    widgets.SetLayoutName(kControl);
-    if (widgets.DrawWidget(w) != 1) return false;
-    for (int y = w.y + firstRow; y < w.y + w.height; ++y) {
-      for (int x = w.x; x < w.x + w.width; ++x) {
-        if (Pixel(x, y) != scratch->Cell(x, y)) return false;
-      }
-    }
-    return true;
+    return WidgetShows(kControl, w, firstRow);
   }
   // Rows 10 to 25 of a screen button: below its lamp, above its name.
   static constexpr std::int16_t kButtonHeightAboveName = 26;

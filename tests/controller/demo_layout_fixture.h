@@ -125,14 +125,15 @@ class WorldFixture : public ControllerFixture {
     w.ImageNumber = image;
     return WidgetShows(layout, w);
   }
-  // True when the widget's rectangle shows exactly its picture of `layout`.
-  bool WidgetShows(const char* layout, const Widget& w) {
+  // True when the widget's rectangle shows exactly its picture of `layout`;
+  // `firstRow` skips the rows above it.
+  bool WidgetShows(const char* layout, const Widget& w, int firstRow = 0) {
     auto scratch = std::make_unique<FrameBuffer>();
     Drawing drawing(*scratch, c_->Fs);
     Widgets widgets(drawing);
     widgets.SetLayoutName(layout);
     if (widgets.DrawWidget(w) != 1) return false;
-    for (int y = w.y; y < w.y + w.height && y < FrameBuffer::kHeight; ++y) {
+    for (int y = w.y + firstRow; y < w.y + w.height && y < FrameBuffer::kHeight; ++y) {
       for (int x = w.x; x < w.x + w.width && x < FrameBuffer::kWidth; ++x) {
         if (Pixel(x, y) != scratch->Cell(x, y)) return false;
       }
