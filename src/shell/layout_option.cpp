@@ -1,5 +1,6 @@
 #include "shell/layout_option.h"
 
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "platform/program_folder.h"

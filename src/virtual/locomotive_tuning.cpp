@@ -1,6 +1,7 @@
 #include "virtual/locomotive_tuning.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/bytes.h"
 #include "radio/locomotive_replies.h"

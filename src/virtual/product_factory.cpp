@@ -1,5 +1,7 @@
 #include "virtual/product_factory.h"
 
+#include <nlohmann/json.hpp>
+
 #include "products/product_list.h"
 #include "virtual/simulated_accessory.h"
 #include "virtual/simulated_dcc_station.h"

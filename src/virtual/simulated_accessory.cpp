@@ -1,6 +1,7 @@
 #include "virtual/simulated_accessory.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/bytes.h"
 #include "radio/rf_command_set.h"

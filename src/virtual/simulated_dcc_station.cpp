@@ -1,6 +1,7 @@
 #include "virtual/simulated_dcc_station.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "core/bytes.h"
 #include "products/button_definitions.h"
@@ -432,7 +433,6 @@ void SimulatedLocomotive::SetButton(const ProductCommand& command, ProductReply&
   buttons_[n] = ReadButtonDefinitionBytes(command.data.subspan(3, ButtonDefinition::kBytes));
   reply.Ack();
 }
-
 
 void SimulatedLocomotive::AnswerText(std::uint8_t item, const std::string& text,
                                      std::size_t maxChars, ProductReply& reply) const {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 
@@ -65,7 +65,7 @@ class SimulatedLocomotive : public SimulatedProduct {
 
   // The sound, DCC and QVM settings, live and kept by a store like the rest.
   struct SoundDccQvm {
-    std::uint8_t item15 = 0;   // read by the sound page, never written
+    std::uint8_t item15 = 0;  // read by the sound page, never written
     std::uint8_t chuffRate = 100;
     std::uint16_t dccWord = 3;  // address in bits 0-13, mode flags 0x4000 and 0x8000
     std::uint8_t qvmOptions = 0;

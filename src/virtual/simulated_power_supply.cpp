@@ -1,6 +1,7 @@
 #include "virtual/simulated_power_supply.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/bytes.h"
 #include "products/product_catalogue.h"

@@ -1,6 +1,7 @@
 #include "virtual/simulated_product.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "radio/rf_command_set.h"

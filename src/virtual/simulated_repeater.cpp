@@ -1,6 +1,7 @@
 #include "virtual/simulated_repeater.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "radio/rf_command_set.h"
 #include "radio/rf_commands.h"

@@ -1,5 +1,7 @@
 #include "virtual/virtual_layout.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zk {
 
 void PlaceLayout(VirtualWorld& world, const LayoutDescription& layout) {

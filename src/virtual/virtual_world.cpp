@@ -1,6 +1,7 @@
 #include "virtual/virtual_world.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "virtual/product_factory.h"
 
