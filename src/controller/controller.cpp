@@ -105,12 +105,12 @@ Controller::Controller(ControllerServices services)
   }
 }
 
-bool Controller::ControllerInit() {
+StartResult Controller::ControllerInit() {
   // Before anything is read or opened: a second copy must leave the storage
   // file, the upload folder and the radio interface to the first one.
   if (!services_.instanceGuard.Acquire()) {
     host_.ShowMessageBox("Message", kSecondInstanceText);
-    return false;
+    return StartResult::kAnotherInstance;
   }
   Timers.Reset();
   BatteryLevel = 100;
@@ -118,15 +118,15 @@ bool Controller::ControllerInit() {
   SystemMode = kModeNormal;
   Pages.RequestedPage = kPageStart;
   ResetRadioAndProducts();
-  ControllerStart();
-  return true;
+  return ControllerStart();
 }
 
-void Controller::ControllerStart() {
+StartResult Controller::ControllerStart() {
   Storage.LoadStorageImage();
   Fs.FsMount();
   Fs.FsServiceUntilIdle();
   Import.StartupImport();
+  if (Import.ResourcesMissing()) return StartResult::kNoResourceFiles;
   ReadHardwareDescription();
   const bool updateRequired = !PageResourcesPresent();
   if (updateRequired) EnterUpdateRequired();
@@ -137,6 +137,7 @@ void Controller::ControllerStart() {
   Transfers.StartCompanionLink();
   if (!updateRequired) Products.ProductListEnsureFile();
   Devices.PickDccCommandStation();
+  return StartResult::kStarted;
 }
 
 void Controller::ReadHardwareDescription() {

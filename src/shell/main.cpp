@@ -67,7 +67,12 @@ int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
   zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
   simulator.UseSettings(settings);
   simulator.KeepToWallClock(wallClock);
-  if (!simulator.Start()) return kAnotherInstance;
+  if (!simulator.Start()) {
+    if (simulator.StartOutcome() == zk::StartResult::kAnotherInstance) return kAnotherInstance;
+    std::fprintf(stderr, "zk-simulator: no resource files in %s\n",
+                 simulator.controller().Import.ResourceFolderSearched());
+    return kUsageError;
+  }
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
 }

@@ -227,6 +227,8 @@ int RunWindow(const Paths& paths, const HostSettings& settings,
     } else if (simulator.Start()) {
       window.Run();
       simulator.Stop();
+    } else {
+      status = StartRefusedStatus(simulator.StartOutcome());
     }
   }
   SDL_Quit();

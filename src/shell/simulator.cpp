@@ -36,7 +36,8 @@ void Simulator::UseSettings(const HostSettings& settings) {
 }
 
 bool Simulator::Start() {
-  return controller_->ControllerInit();
+  started_ = controller_->ControllerInit();
+  return started_ == StartResult::kStarted;
 }
 
 std::optional<DirtyRectangle> Simulator::Tick() {

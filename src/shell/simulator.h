@@ -42,10 +42,11 @@ class Simulator {
   // The host's settings, before Start.
   void UseSettings(const HostSettings& settings);
 
-  // ControllerInit. False when another copy runs on this data folder: the
-  // controller has said so and loaded nothing; stop without saving. Then the
-  // update account from the settings file in the data folder.
+  // ControllerInit. False when the controller did not start (another copy
+  // runs on this data folder, or no resource files were found where they were
+  // needed): it has said why, StartOutcome tells which; stop without saving.
   bool Start();
+  StartResult StartOutcome() const { return started_; }
 
   // The mouse in window client coordinates, mapped as the window maps it.
   // Touches are handed on at the next tick, one per tick in the order they
@@ -122,6 +123,7 @@ class Simulator {
   int repaintElapsedMs_ = 0;
   bool diskWarningShown_ = false;
   bool wallClock_ = false;
+  StartResult started_ = StartResult::kAnotherInstance;
 };
 
 }  // namespace zk

@@ -300,8 +300,8 @@ int RunWindow(const Paths& paths, const HostSettings& settings,
     std::fprintf(stderr, "zk-simulator: cannot open a window\n");
     return 1;
   }
-  // Another copy on this data folder: the controller has said so; nothing is saved.
-  if (!simulator.Start()) return 0;
+  // The controller has said why; nothing is saved.
+  if (!simulator.Start()) return StartRefusedStatus(simulator.StartOutcome());
   const int status = window.Run();
   if (!window.Stopped()) simulator.Stop();
   return status;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "controller/controller.h"
 #include "platform/paths.h"
 #include "radio/hid_transport.h"
 #include "radio/radio_packet_log.h"
@@ -13,6 +14,12 @@ namespace zk {
 // How many screen pixels the window gives each of its own, across and down.
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 4;
+
+// The exit status of a window whose controller did not start: none for
+// another copy running, which is no fault of this one.
+inline int StartRefusedStatus(StartResult outcome) {
+  return outcome == StartResult::kAnotherInstance ? 0 : 2;
+}
 
 // The simulator in its window until the user closes it; returns the exit
 // status. The window is drawn `zoom` times its size with sharp pixels, and the

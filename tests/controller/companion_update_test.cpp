@@ -50,7 +50,7 @@ class CompanionUpdateTest : public ControllerFixture {
         .localNetwork = &network_,
         .companionPorts = {.transmit = companionSocket_.LocalPort(), .receive = 0}});
     c_ = owned_.get();
-    ASSERT_TRUE(c_->ControllerInit());
+    ASSERT_EQ(c_->ControllerInit(), StartResult::kStarted);
     RunMs(100);
   }
   void Serve(std::vector<UpdateFile> files, std::optional<UpdateAccount> account = {}) {

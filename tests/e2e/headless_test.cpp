@@ -293,5 +293,21 @@ TEST_F(HeadlessRun, ARefusedLayoutStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(DataRoot()));
 }
 
+TEST_F(HeadlessRun, AProgramWithoutItsResourceFilesSaysSoAndWritesNothing) {
+  // The program alone, as a broken installation leaves it.
+  const std::filesystem::path bare = folder_.path() / "bare";
+  std::filesystem::create_directories(bare);
+  std::filesystem::copy_file(test::BuildBin() / "zk-simulator", bare / "zk-simulator");
+  std::vector<std::string> command = Command();
+  command[0] = (bare / "zk-simulator").string();
+  EXPECT_EQ(test::RunProgram(command, "wait 100\nclose\n", File("stderr.txt")), 2);
+  const std::string errors = test::ReadText(File("stderr.txt"));
+  EXPECT_NE(errors.find("zk-simulator: no resource files in " + DataFolder().string() + "\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(std::filesystem::exists(DataFolder() / "RscLoaded"));
+  EXPECT_FALSE(std::filesystem::exists(StorageFile()));
+}
+
 }  // namespace
 }  // namespace zk
