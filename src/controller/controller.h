@@ -62,6 +62,9 @@ enum class StartResult : std::uint8_t {
   // The resources were to be imported and none were found: an empty
   // controller would be saved over the user's.
   kNoResourceFiles,
+  // The storage file cannot be read as a file, or is damaged and could not
+  // be kept aside: a save would replace it.
+  kStorageUnusable,
 };
 
 // One hand controller: all of its state lives here, so tests can run many.
@@ -172,6 +175,7 @@ class Controller final : private ControllerPanel {
   PanelAnswer TakeAnswer() override;
 
   StartResult ControllerStart();
+  StartResult CheckStorageFile();
   bool PageResourcesPresent() const;
   void EnterUpdateRequired();
   void ReadHardwareDescription();
@@ -229,6 +233,7 @@ class Controller final : private ControllerPanel {
     }
     // The selected locomotive's buttons.
     TransferJobResult StoreUserButtonsStep() override;
+    bool UpdateFileLoads(int fileIndex) const override;
 
    private:
     Controller& c_;

@@ -291,9 +291,9 @@ class Window {
 
 int RunWindow(const Paths& paths, const HostSettings& settings,
               const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
-              VirtualLayout* layout, RadioPacketLog* radioLog) {
+              VirtualLayout* layout, RadioPacketLog* radioLog, CompanionPorts companion) {
   WindowHost host;
-  Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  Simulator simulator(host, paths, programFolder, radio, layout, radioLog, companion);
   simulator.UseSettings(settings);
   Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
   if (!window.Create()) {

@@ -24,10 +24,10 @@ inline int StartRefusedStatus(StartResult outcome) {
 // The simulator in its window until the user closes it; returns the exit
 // status. The window is drawn `zoom` times its size with sharp pixels, and the
 // mouse is mapped back exactly; F12 saves a picture of it in the data folder.
-// `radio`, `layout` and `radioLog` as the Simulator takes them. SDL draws the
-// window on Linux, the system's own window on Windows.
+// `radio`, `layout`, `radioLog` and `companion` as the Simulator takes them.
+// SDL draws the window on Linux, the system's own window on Windows.
 int RunWindow(const Paths& paths, const HostSettings& settings,
               const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
-              VirtualLayout* layout, RadioPacketLog* radioLog);
+              VirtualLayout* layout, RadioPacketLog* radioLog, CompanionPorts companion);
 
 }  // namespace zk
