@@ -105,6 +105,7 @@ TEST(ResourceCheck, FilesThatDoNotHoldTogetherDoNotLoad) {
          // The version field begins with '1' in the shipped file.
          const auto at = std::search(b.begin(), b.begin() + 64, std::begin("Help\0001."),
                                      std::end("Help\0001.") - 1);
+         EXPECT_NE(at, b.begin() + 64);
          *(at + 5) = '2';
          return b;
        }},
