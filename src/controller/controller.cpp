@@ -164,8 +164,7 @@ StartResult Controller::CheckStorageFile() {
     return StartResult::kStorageUnusable;
   }
   std::array<char, 320> text{};
-  std::snprintf(text.data(), text.size(), "ERROR - Storage File damaged! Kept as %s",
-                kept.data());
+  std::snprintf(text.data(), text.size(), "ERROR - Storage File damaged! Kept as %s", kept.data());
   host_.ShowMessageBox("Message", text.data());
   Storage.StartErased();
   Fs.FsRemount();

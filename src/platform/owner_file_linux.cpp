@@ -81,8 +81,8 @@ void KeepOwnerOnly(const std::filesystem::path& folder) {
     return;
   }
   while (const dirent* entry = ::readdir(dir)) {
-    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        (info.st_mode & 077) != 0) {
       ::fchmodat(dirFd, entry->d_name, info.st_mode & 0700, 0);
     }
   }

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   return headless ? RunHeadless(paths, *settings, *script, radio, layout.get(), log,
-                                 airPort.has_value(), companion)
+                                airPort.has_value(), companion)
                   : zk::RunWindow(paths, *settings, zk::ProgramFolder(), radio, zoom, layout.get(),
                                   log, companion);
 }

@@ -96,8 +96,7 @@ std::vector<UpdateFile> ReadUpdateFolder(const std::filesystem::path& folder, st
                       out.begin());
         })) {
       error = path.filename().string() + " does not load as a " +
-              (kind == ResourceKind::kHelp ? "help file" : "page layout") +
-              " of the controller";
+              (kind == ResourceKind::kHelp ? "help file" : "page layout") + " of the controller";
       return {};
     }
     files.push_back(std::move(file));

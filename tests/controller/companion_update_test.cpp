@@ -288,8 +288,8 @@ TEST(UpdateFolder, ALayoutOrHelpThatDoesNotLoadIsRefusedByName) {
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[1].name, "notes");
 
-  for (const auto& [name, kind] : {std::pair{"KE PageMain.rsc", "page layout"},
-                                   std::pair{"KE Help.rsc", "help file"}}) {
+  for (const auto& [name, kind] :
+       {std::pair{"KE PageMain.rsc", "page layout"}, std::pair{"KE Help.rsc", "help file"}}) {
     write(name);
     files = ReadUpdateFolder(folder.path(), error);
     EXPECT_TRUE(files.empty());

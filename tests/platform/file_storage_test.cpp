@@ -236,7 +236,8 @@ TEST(DiskStorageFile, ADamagedFileIsKeptAsideOwnerOnlyNeverOverAnother) {
   ASSERT_TRUE(file.KeepAside(second));
 
   EXPECT_FALSE(std::filesystem::exists(path));
-  for (const auto& [name, content] : {std::pair{first.data(), "first"}, {second.data(), "second"}}) {
+  for (const auto& [name, content] :
+       {std::pair{first.data(), "first"}, {second.data(), "second"}}) {
     const std::string kept = name;
     SCOPED_TRACE(kept);
     // "ZK Simulator Storage.damaged-YYYYMMDD-HHMMSS", maybe with "-2".

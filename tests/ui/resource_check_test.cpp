@@ -18,11 +18,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 bool Loads(const std::string& name, const Bytes& file) {
-  return ResourceLoads(ResourceKindOf(name), file.size(),
-                       [&](std::uint64_t at, std::span<std::uint8_t> out) {
-                         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), out.size(),
-                                     out.begin());
-                       });
+  return ResourceLoads(
+      ResourceKindOf(name), file.size(), [&](std::uint64_t at, std::span<std::uint8_t> out) {
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
+      });
 }
 
 std::filesystem::path Resources() {
