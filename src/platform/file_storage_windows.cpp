@@ -110,8 +110,9 @@ bool DiskStorageFile::KeepAside(std::span<char> keptName) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   std::array<char, 32> stamp{};
-  std::snprintf(stamp.data(), stamp.size(), "%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth,
-                now.wDay, now.wHour, now.wMinute, now.wSecond);
+  std::snprintf(stamp.data(), stamp.size(), "%04u%02u%02u-%02u%02u%02u", unsigned{now.wYear},
+                unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+                unsigned{now.wMinute}, unsigned{now.wSecond});
   for (int attempt = 1; attempt <= kMostNameTries; ++attempt) {
     const std::filesystem::path kept = DamagedName(stamp.data(), attempt);
     // Never over another kept file.

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
+
 #include "platform/owner_only_windows.h"
 #include "platform/radio_log_file.h"
 
@@ -27,7 +29,7 @@ bool RadioLogFile::Open(const std::filesystem::path& path) {
     return false;
   }
   // The runtime's stream takes the handle over and closes it with itself.
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
     return false;
