@@ -127,7 +127,7 @@ struct UpdateRig {
         .diskFiles = disk,
         .localNetwork = &network,
         .companionPorts = {.transmit = companionSocket.LocalPort(), .receive = 0}});
-    ready = controller->ControllerInit();
+    ready = controller->ControllerInit() == StartResult::kStarted;
     for (int i = 0; i < 40; ++i) controller->MainLoopPass();
     server.emplace(companionSocket, UpdateSet(), std::nullopt, controller->Companion.ReceivePort());
   }

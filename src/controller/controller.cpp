@@ -1,6 +1,9 @@
 #include "controller/controller.h"
 
+#include <cstdio>
+
 #include "core/bytes.h"
+#include "ui/resource_check.h"
 
 namespace zk {
 
@@ -105,12 +108,12 @@ Controller::Controller(ControllerServices services)
   }
 }
 
-bool Controller::ControllerInit() {
+StartResult Controller::ControllerInit() {
   // Before anything is read or opened: a second copy must leave the storage
   // file, the upload folder and the radio interface to the first one.
   if (!services_.instanceGuard.Acquire()) {
     host_.ShowMessageBox("Message", kSecondInstanceText);
-    return false;
+    return StartResult::kAnotherInstance;
   }
   Timers.Reset();
   BatteryLevel = 100;
@@ -118,15 +121,18 @@ bool Controller::ControllerInit() {
   SystemMode = kModeNormal;
   Pages.RequestedPage = kPageStart;
   ResetRadioAndProducts();
-  ControllerStart();
-  return true;
+  return ControllerStart();
 }
 
-void Controller::ControllerStart() {
+StartResult Controller::ControllerStart() {
   Storage.LoadStorageImage();
   Fs.FsMount();
   Fs.FsServiceUntilIdle();
+  if (const StartResult storage = CheckStorageFile(); storage != StartResult::kStarted) {
+    return storage;
+  }
   Import.StartupImport();
+  if (Import.ResourcesMissing()) return StartResult::kNoResourceFiles;
   ReadHardwareDescription();
   const bool updateRequired = !PageResourcesPresent();
   if (updateRequired) EnterUpdateRequired();
@@ -137,6 +143,32 @@ void Controller::ControllerStart() {
   Transfers.StartCompanionLink();
   if (!updateRequired) Products.ProductListEnsureFile();
   Devices.PickDccCommandStation();
+  return StartResult::kStarted;
+}
+
+// A short file, or a whole one without a usable file table, holds the
+// user's data in a form this start cannot use: it is kept aside and the
+// controller starts as on a first run, resources imported again, so that
+// neither an empty controller nor the next save takes it.
+StartResult Controller::CheckStorageFile() {
+  if (Storage.StorageRefused) {
+    host_.ShowMessageBox("Message", "ERROR - Storage File cannot be read!");
+    return StartResult::kStorageUnusable;
+  }
+  if (!Storage.StorageDamaged && !(Storage.StorageFromFile && !Fs.FsMountFoundTable())) {
+    return StartResult::kStarted;
+  }
+  std::array<char, 256> kept{};
+  if (!services_.storageFile.KeepAside(kept)) {
+    host_.ShowMessageBox("Message", "ERROR - Storage File damaged and cannot be kept aside!");
+    return StartResult::kStorageUnusable;
+  }
+  std::array<char, 320> text{};
+  std::snprintf(text.data(), text.size(), "ERROR - Storage File damaged! Kept as %s", kept.data());
+  host_.ShowMessageBox("Message", text.data());
+  Storage.StartErased();
+  Fs.FsRemount();
+  return StartResult::kStarted;
 }
 
 void Controller::ReadHardwareDescription() {
@@ -376,6 +408,16 @@ TransferJobResult Controller::TransferJobs::StoreUserButtonsStep() {
   if (selected == nullptr) return TransferJobResult::Done;
   return userButtons_.StoreStep(selected->SlotAddress, c_.Control.ButtonSetupVersion,
                                 c_.Control.ButtonDefinitions);
+}
+
+bool Controller::TransferJobs::UpdateFileLoads(int fileIndex) const {
+  const FileSystem& fs = c_.Fs;
+  std::array<char, 32> name{};
+  if (fs.FsGetHeaderField(fileIndex, 0, name) == 0) return true;
+  return ResourceLoads(ResourceKindOf(name.data()), fs.FsFileLength(fileIndex),
+                       [&](std::uint64_t at, std::span<std::uint8_t> out) {
+                         fs.FsReadFile(fileIndex, static_cast<std::uint32_t>(at), out);
+                       });
 }
 
 }  // namespace zk

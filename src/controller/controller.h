@@ -53,6 +53,20 @@ struct ControllerServices {
   CompanionPorts companionPorts{};
 };
 
+// How ControllerInit ended. Unless the controller started, the caller stops
+// without saving and runs no pass: the controller has said why in a box.
+enum class StartResult : std::uint8_t {
+  kStarted,
+  // Another copy holds the data folder; nothing was loaded.
+  kAnotherInstance,
+  // The resources were to be imported and none were found: an empty
+  // controller would be saved over the user's.
+  kNoResourceFiles,
+  // The storage file cannot be read as a file, or is damaged and could not
+  // be kept aside: a save would replace it.
+  kStorageUnusable,
+};
+
 // One hand controller: all of its state lives here, so tests can run many.
 // The window and the headless driver drive it through the first group of
 // calls. The records below them belong to the controller; the parts that
@@ -65,10 +79,9 @@ class Controller final : private ControllerPanel {
   Controller& operator=(const Controller&) = delete;
 
   // Start-up. The single-instance guard runs first: when another instance
-  // holds the data folder it shows its message box and returns false, having
-  // loaded, imported and opened nothing; the caller then stops without saving
-  // and runs no pass.
-  bool ControllerInit();
+  // holds the data folder it shows its message box, having loaded, imported
+  // and opened nothing.
+  StartResult ControllerInit();
   // One pass of the controller's main loop; the shell runs four per 10 ms.
   void MainLoopPass();
 
@@ -161,7 +174,8 @@ class Controller final : private ControllerPanel {
   void AskYesNo(const char* question, PageId returnPage) override;
   PanelAnswer TakeAnswer() override;
 
-  void ControllerStart();
+  StartResult ControllerStart();
+  StartResult CheckStorageFile();
   bool PageResourcesPresent() const;
   void EnterUpdateRequired();
   void ReadHardwareDescription();
@@ -219,6 +233,7 @@ class Controller final : private ControllerPanel {
     }
     // The selected locomotive's buttons.
     TransferJobResult StoreUserButtonsStep() override;
+    bool UpdateFileLoads(int fileIndex) const override;
 
    private:
     Controller& c_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "platform/owner_file.h"
 
 namespace zk {
 
@@ -118,9 +119,8 @@ bool LinuxDiskFiles::FileExists(const char* path) {
 }
 
 bool LinuxDiskFiles::WriteFile(const char* path, std::span<const std::uint8_t> content) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  MakeOwnerFolder(std::filesystem::path(path).parent_path());
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < content.size()) {
@@ -137,8 +137,7 @@ bool LinuxDiskFiles::DeleteFile(const char* path) {
 }
 
 bool LinuxDiskFiles::MoveFile(const char* from, const char* to) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  MakeOwnerFolder(std::filesystem::path(to).parent_path());
   return rename(from, to) == 0;
 }
 

@@ -15,4 +15,11 @@ bool IsSaveTemporary(std::string_view name, std::string_view storageName) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::filesystem::path DiskStorageFile::DamagedName(const std::string& stamp, int attempt) const {
+  std::string name = path_.filename().string();
+  name.append(kDamagedMark).append(stamp);
+  if (attempt > 1) name.append("-").append(std::to_string(attempt));
+  return path_.parent_path() / name;
+}
+
 }  // namespace zk

@@ -3,15 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "core/bytes.h"
 #include "platform/file_storage.h"
+#include "platform/owner_file.h"
 
 namespace zk {
 
 namespace {
+
+// Damaged copies kept in one second before the start gives up.
+constexpr int kMostDamagedCopies = 100;
 
 // mkostemp fills in the unique letters.
 constexpr std::string_view kUniqueChars = "XXXXXX";
@@ -39,8 +46,21 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::size_t DiskStorageFile::Read(std::span<std::uint8_t> out) {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  refused_ = false;
+  // Without O_NONBLOCK a pipe in its place would hold the start for ever.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    refused_ = errno != ENOENT;
+    return 0;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    refused_ = true;
+    return 0;
+  }
+  // A copy or an older build may have widened it; rights once taken stay taken.
+  if ((info.st_mode & 077) != 0) ::fchmod(fd, info.st_mode & 0700);
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
@@ -54,15 +74,13 @@ std::size_t DiskStorageFile::Read(std::span<std::uint8_t> out) {
 
 bool DiskStorageFile::Save(std::span<const std::uint8_t> image) {
   const std::filesystem::path folder = path_.parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  MakeOwnerFolder(folder);
   std::string temp = path_.string();
   temp.append(kSavingMark).append(kUniqueChars);
+  // Owner-only from the start, as mkostemp makes it.
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // The storage file is an ordinary user file, not a private temporary.
-  bool ok = ::fchmod(fd, 0644) == 0;
-  ok = ok && WriteAll(fd, image) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, image) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), path_.c_str()) == 0;
   if (!ok) {
@@ -89,6 +107,39 @@ void DiskStorageFile::RemoveInterruptedSaves() {
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
+}
+
+bool DiskStorageFile::KeepAside(std::span<char> keptName) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> stamp{};
+  if (::localtime_r(&now, &local) == nullptr ||
+      std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &local) == 0) {
+    return false;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool owned = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  if (!owned) return false;
+  // Never over another kept file: a link fails where the name is taken.
+  for (int attempt = 1; attempt <= kMostDamagedCopies; ++attempt) {
+    const std::filesystem::path kept = DamagedName(stamp.data(), attempt);
+    if (::link(path_.c_str(), kept.c_str()) == 0) {
+      ::unlink(path_.c_str());
+    } else if (errno == EEXIST) {
+      continue;
+    } else {
+      // A file system without hard links: the name is checked, then taken.
+      struct stat taken {};
+      if (::lstat(kept.c_str(), &taken) == 0) continue;
+      if (errno != ENOENT || ::rename(path_.c_str(), kept.c_str()) != 0) return false;
+    }
+    SyncFolder(path_.parent_path());
+    CopyText(keptName, kept.filename().string().c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zk

@@ -1,10 +1,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <random>
 #include <string>
 
+#include "core/bytes.h"
 #include "platform/file_storage.h"
+#include "platform/owner_only_windows.h"
 
 namespace zk {
 
@@ -46,9 +50,19 @@ HANDLE CreateSaveTemporary(const std::filesystem::path& storage, std::wstring& n
 }  // namespace
 
 std::size_t DiskStorageFile::Read(std::span<std::uint8_t> out) {
+  refused_ = false;
   const HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    refused_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return 0;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    refused_ = true;
+    return 0;
+  }
   std::size_t done = 0;
   while (done < out.size()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, kMostPerCall));
@@ -90,6 +104,32 @@ void DiskStorageFile::RemoveInterruptedSaves() {
     if (IsSaveTemporary(name.string(), storageName)) DeleteFileW((folder / name).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+bool DiskStorageFile::KeepAside(std::span<char> keptName) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::array<char, 32> stamp{};
+  std::snprintf(stamp.data(), stamp.size(), "%04u%02u%02u-%02u%02u%02u", unsigned{now.wYear},
+                unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+                unsigned{now.wMinute}, unsigned{now.wSecond});
+  for (int attempt = 1; attempt <= kMostNameTries; ++attempt) {
+    const std::filesystem::path kept = DamagedName(stamp.data(), attempt);
+    // Never over another kept file.
+    if (!MoveFileExW(path_.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
+      return false;
+    }
+    const HANDLE file = CreateFileW(kept.c_str(), WRITE_DAC, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      MakeOwnerOnly(file);
+      CloseHandle(file);
+    }
+    CopyText(keptName, kept.filename().string().c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zk

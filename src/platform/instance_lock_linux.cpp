@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/instance_lock.h"
+#include "platform/owner_file.h"
 
 namespace zk {
 
@@ -14,9 +15,9 @@ SystemInstanceGuard::~SystemInstanceGuard() {
 
 bool SystemInstanceGuard::Acquire() {
   if (fd_ >= 0) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(lockFile_.parent_path(), ec);
-  const int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // The first thing a start makes: the data folder, its owner's alone.
+  MakeOwnerFolder(lockFile_.parent_path());
+  const int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;
   int result;
   do {

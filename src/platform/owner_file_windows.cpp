@@ -1,44 +1,7 @@
-#include <aclapi.h>
-#include <sddl.h>
-#include <windows.h>
-
 #include "platform/owner_file.h"
+#include "platform/owner_only_windows.h"
 
 namespace zk {
-
-namespace {
-
-// A protected access list that lets the file's owner alone in: nothing is
-// inherited from the shared data folder.
-constexpr wchar_t kOwnerOnly[] = L"D:P(A;;FA;;;OW)";
-
-class OwnerOnlyDescriptor {
- public:
-  OwnerOnlyDescriptor() {
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnly, SDDL_REVISION_1, &descriptor_,
-                                                         nullptr);
-  }
-  ~OwnerOnlyDescriptor() { LocalFree(descriptor_); }
-  OwnerOnlyDescriptor(const OwnerOnlyDescriptor&) = delete;
-  OwnerOnlyDescriptor& operator=(const OwnerOnlyDescriptor&) = delete;
-
-  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
-  PACL Dacl() const {
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (descriptor_ == nullptr ||
-        !GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted) || !present) {
-      return nullptr;
-    }
-    return dacl;
-  }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
-
-}  // namespace
 
 std::optional<std::string> ReadOwnerFile(const std::filesystem::path& path, bool& missing) {
   missing = false;
@@ -50,12 +13,7 @@ std::optional<std::string> ReadOwnerFile(const std::filesystem::path& path, bool
     return std::nullopt;
   }
   // A copy may have brought the folder's rights with it; they are taken again.
-  const OwnerOnlyDescriptor owner;
-  PACL dacl = owner.Dacl();
-  bool ok = dacl != nullptr &&
-            SetSecurityInfo(file, SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  bool ok = MakeOwnerOnly(file);
   std::string text;
   char buffer[4096];
   DWORD n = 0;
@@ -89,5 +47,13 @@ bool WriteOwnerFile(const std::filesystem::path& path, std::string_view text) {
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }
+
+bool MakeOwnerFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec);
+}
+
+void KeepOwnerOnly(const std::filesystem::path&) {}
 
 }  // namespace zk

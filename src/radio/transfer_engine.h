@@ -138,6 +138,9 @@ class TransferLocalJobs {
   virtual TransferJobResult RemoveProductStep(std::uint32_t address) = 0;
   virtual TransferJobResult RemoveUserButtonsStep(std::uint32_t address) = 0;
   virtual TransferJobResult StoreUserButtonsStep() = 0;
+  // Whether a file the controller's update loaded reads as what its name
+  // says it is (a page layout, the help file); the pages know their forms.
+  virtual bool UpdateFileLoads(int /*fileIndex*/) const { return true; }
 };
 
 // File transfers, searches, removals and product programming, run in steps
@@ -253,6 +256,9 @@ class TransferEngine {
   // While a file transfer or programming operation runs, this controller
   // answers other devices' file, search and channel commands as busy.
   bool TransferRunning() const { return TransferState != TransferStateCode::Idle; }
+  // While a transfer runs over the companion link: the companion answers in
+  // its own (the wall clock's) time.
+  bool CompanionLinkInUse() const { return usb_ && TransferRunning(); }
 
  private:
   // The three file movers, each its own small machine.

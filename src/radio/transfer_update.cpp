@@ -108,7 +108,8 @@ void TransferEngine::UpdateVerify() {
   UpdateFileLoaded();
 }
 
-// The new file replaces the first (older) one of the same name.
+// The new file replaces the first (older) one of the same name, once it
+// loads.
 void TransferEngine::UpdateFileLoaded() {
   updateLoadedBytes_ += mover_.size;
   ++updateLoaded_;
@@ -123,6 +124,13 @@ void TransferEngine::UpdateFileLoaded() {
   }
   const int older = fs_.FsFindFile(name.data());
   if (older < 0) return TransferAbort("File Not Found");
+  // A page layout or help file that does not load would leave the pages
+  // without buttons and no way back to a new update: the old copy stays.
+  if (!jobs_.UpdateFileLoads(updateFileIndex_)) {
+    fs_.FsDeleteFile(updateFileIndex_);
+    fs_.FsServiceUntilIdle();
+    return TransferAbort("File Verify Failed");
+  }
   if (older != updateFileIndex_) fs_.FsDeleteFile(older);
   Go(TransferStateCode::UpdateReplaceOlder);
 }

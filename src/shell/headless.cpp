@@ -128,11 +128,16 @@ class ScriptRunner {
       return Fail(error, "wait needs a number of milliseconds");
     }
     // Whole ticks, rounded up, so that any wait lets the controller run.
-    const auto start = std::chrono::steady_clock::now();
+    // The wall clock may start to count within a wait (an update begins):
+    // its ticks are then due from that moment on.
+    auto due = std::chrono::steady_clock::now();
     for (std::uint64_t tick = 0; tick < (ms + Simulator::kTickMs - 1) / Simulator::kTickMs;
          ++tick) {
       if (simulator_.KeepsToWallClock()) {
-        std::this_thread::sleep_until(start + tick * std::chrono::milliseconds(Simulator::kTickMs));
+        std::this_thread::sleep_until(due);
+        due += std::chrono::milliseconds(Simulator::kTickMs);
+      } else {
+        due = std::chrono::steady_clock::now();
       }
       simulator_.Tick();
     }

@@ -35,9 +35,9 @@ constexpr int kAirAttachMs = 2000;
 void PrintUsage(std::FILE* out) {
   std::fputs(
       "usage: zk-simulator [--layout FILE|demo | --air PORT] [--data-dir DIR] [--radio-log FILE]\n"
-      "                    [--zoom N]\n"
+      "                    [--zoom N] [--companion-port N]\n"
       "       zk-simulator --headless --script FILE [--layout FILE|demo | --air PORT]\n"
-      "                    [--data-dir DIR] [--radio-log FILE]\n"
+      "                    [--data-dir DIR] [--radio-log FILE] [--companion-port N]\n"
       "  --layout FILE     run on the virtual layout in FILE (demo: the one shipped) instead of\n"
       "                    a DI-1 plugged into USB\n"
       "  --air PORT        run on the virtual layout zk-layout serves on PORT, shared with\n"
@@ -46,13 +46,35 @@ void PrintUsage(std::FILE* out) {
       "                    folder\n"
       "  --headless        run without a window, driven by a script (FILE - reads stdin)\n"
       "  --radio-log FILE  write every radio packet to and from the DI-1 to FILE\n"
-      "  --zoom N          draw the window N times its size, N from 1 to 4 (default 1)\n",
+      "  --zoom N          draw the window N times its size, N from 1 to 4 (default 1)\n"
+      "  --companion-port N\n"
+      "                    zk-companion listens on 127.0.0.1 port N, this program on N + 1\n"
+      "                    (default 6768)\n",
       out);
+}
+
+// The exit status of a headless start the controller refused, having said why.
+int RefusedStart(zk::Simulator& simulator, const zk::Paths& paths) {
+  switch (simulator.StartOutcome()) {
+    case zk::StartResult::kAnotherInstance:
+      return kAnotherInstance;
+    case zk::StartResult::kNoResourceFiles:
+      std::fprintf(stderr, "zk-simulator: no resource files in %s\n",
+                   simulator.controller().Import.ResourceFolderSearched());
+      break;
+    case zk::StartResult::kStorageUnusable:
+      std::fprintf(stderr, "zk-simulator: cannot use the storage file %s\n",
+                   zk::Utf8FromPath(paths.StorageFilePath()).c_str());
+      break;
+    case zk::StartResult::kStarted:
+      break;
+  }
+  return kUsageError;
 }
 
 int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
                 const std::string& scriptName, zk::HidTransport* radio, zk::VirtualLayout* layout,
-                zk::RadioPacketLog* radioLog, bool wallClock) {
+                zk::RadioPacketLog* radioLog, bool wallClock, zk::CompanionPorts companion) {
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
@@ -64,10 +86,10 @@ int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
   }
   zk::HeadlessHost host;
   const std::filesystem::path programFolder = zk::ProgramFolder();
-  zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  zk::Simulator simulator(host, paths, programFolder, radio, layout, radioLog, companion);
   simulator.UseSettings(settings);
   simulator.KeepToWallClock(wallClock);
-  if (!simulator.Start()) return kAnotherInstance;
+  if (!simulator.Start()) return RefusedStart(simulator, paths);
   zk::WindowCanvas canvas(zk::LoadWindowPictures(zk::PictureFolders(programFolder)));
   return zk::RunScript(fromStdin ? std::cin : file, simulator, canvas, std::cerr);
 }
@@ -89,6 +111,14 @@ bool ParsePort(const std::string& text, std::uint16_t& port) {
   return error == std::errc() && end == text.data() + text.size() && port != 0;
 }
 
+// The companion's port N, and N + 1 for this program's own.
+bool ParseCompanionPort(const std::string& text, zk::CompanionPorts& ports) {
+  std::uint16_t port = 0;
+  if (!ParsePort(text, port) || port == 0xFFFF) return false;
+  ports = {.transmit = port, .receive = static_cast<std::uint16_t>(port + 1)};
+  return true;
+}
+
 bool ParseZoom(const std::string& text, int& zoom) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zoom);
   return error == std::errc() && end == text.data() + text.size() && zoom >= zk::kMinZoom &&
@@ -107,6 +137,7 @@ int main(int argc, char** argv) {
   bool headless = false;
   int zoom = 1;
   std::optional<std::uint16_t> airPort;
+  zk::CompanionPorts companion;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--headless") {
@@ -123,6 +154,9 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--radio-log" && hasValue) {
       radioLogName = &args[++i];
     } else if (args[i] == "--zoom" && hasValue && ParseZoom(args[i + 1], zoom)) {
+      ++i;
+    } else if (args[i] == "--companion-port" && hasValue &&
+               ParseCompanionPort(args[i + 1], companion)) {
       ++i;
     } else if (args[i] == "--help") {
       PrintUsage(stdout);
@@ -174,7 +208,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zk-simulator: %s\n", settingsError.c_str());
     return kUsageError;
   }
-  return headless
-             ? RunHeadless(paths, *settings, *script, radio, layout.get(), log, airPort.has_value())
-             : zk::RunWindow(paths, *settings, zk::ProgramFolder(), radio, zoom, layout.get(), log);
+  return headless ? RunHeadless(paths, *settings, *script, radio, layout.get(), log,
+                                airPort.has_value(), companion)
+                  : zk::RunWindow(paths, *settings, zk::ProgramFolder(), radio, zoom, layout.get(),
+                                  log, companion);
 }

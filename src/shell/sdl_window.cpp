@@ -207,7 +207,7 @@ class Window {
 
 int RunWindow(const Paths& paths, const HostSettings& settings,
               const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
-              VirtualLayout* layout, RadioPacketLog* radioLog) {
+              VirtualLayout* layout, RadioPacketLog* radioLog, CompanionPorts companion) {
   // The window is a plain bitmap copied to the screen; going through OpenGL
   // would only load a graphics driver and its threads for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -218,7 +218,7 @@ int RunWindow(const Paths& paths, const HostSettings& settings,
   int status = 0;
   {
     WindowHost host;
-    Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+    Simulator simulator(host, paths, programFolder, radio, layout, radioLog, companion);
     simulator.UseSettings(settings);
     Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
     if (!window.Create()) {
@@ -227,6 +227,8 @@ int RunWindow(const Paths& paths, const HostSettings& settings,
     } else if (simulator.Start()) {
       window.Run();
       simulator.Stop();
+    } else {
+      status = StartRefusedStatus(simulator.StartOutcome());
     }
   }
   SDL_Quit();

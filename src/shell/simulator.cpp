@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bytes.h"
+#include "platform/owner_file.h"
 #include "shell/input_mapping.h"
 #include "shell/orderly_stop.h"
 #include "shell/window_canvas.h"
@@ -10,7 +11,8 @@
 namespace zk {
 
 Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
-                     HidTransport* radio, VirtualLayout* layout, RadioPacketLog* radioLog)
+                     HidTransport* radio, VirtualLayout* layout, RadioPacketLog* radioLog,
+                     CompanionPorts companion)
     : host_(host),
       tickHost_(host),
       paths_(std::move(paths)),
@@ -23,7 +25,8 @@ Simulator::Simulator(Host& host, Paths paths, const std::filesystem::path& progr
                                                                   .diskFiles = diskFiles_,
                                                                   .hidTransport = radio,
                                                                   .radioLog = radioLog,
-                                                                  .localNetwork = &network_})),
+                                                                  .localNetwork = &network_,
+                                                                  .companionPorts = companion})),
       layout_(layout) {}
 
 void Simulator::UseSettings(const HostSettings& settings) {
@@ -36,7 +39,10 @@ void Simulator::UseSettings(const HostSettings& settings) {
 }
 
 bool Simulator::Start() {
-  return controller_->ControllerInit();
+  started_ = controller_->ControllerInit();
+  // The storage holds the controller's and the products' passwords.
+  if (started_ != StartResult::kAnotherInstance) KeepOwnerOnly(paths_.DataFolder());
+  return started_ == StartResult::kStarted;
 }
 
 std::optional<DirtyRectangle> Simulator::Tick() {

@@ -32,20 +32,22 @@ class Simulator {
   // `radio` is the DI-1's HID device (null: no radio interface). With a
   // virtual layout, `radio` is the layout's DI-1 and the layout runs a step
   // before every main-loop pass. `radioLog` hears every packet to and from
-  // the DI-1 (null: none is logged).
+  // the DI-1 (null: none is logged). `companion` names the ports of the
+  // companion link.
   Simulator(Host& host, Paths paths, const std::filesystem::path& programFolder,
             HidTransport* radio, VirtualLayout* layout = nullptr,
-            RadioPacketLog* radioLog = nullptr);
+            RadioPacketLog* radioLog = nullptr, CompanionPorts companion = {});
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
   // The host's settings, before Start.
   void UseSettings(const HostSettings& settings);
 
-  // ControllerInit. False when another copy runs on this data folder: the
-  // controller has said so and loaded nothing; stop without saving. Then the
-  // update account from the settings file in the data folder.
+  // ControllerInit. False when the controller did not start (another copy
+  // runs on this data folder, or no resource files were found where they were
+  // needed): it has said why, StartOutcome tells which; stop without saving.
   bool Start();
+  StartResult StartOutcome() const { return started_; }
 
   // The mouse in window client coordinates, mapped as the window maps it.
   // Touches are handed on at the next tick, one per tick in the order they
@@ -68,9 +70,13 @@ class Simulator {
   void Stop();
 
   // On a layout shared through zk-layout, whose time is the wall clock, a
-  // headless run's waits take as long as they say, as the window's ticks do.
+  // headless run's waits take as long as they say, as the window's ticks do;
+  // so do they while the controller talks to the companion program, which
+  // answers in the wall clock's time too.
   void KeepToWallClock(bool keep) { wallClock_ = keep; }
-  bool KeepsToWallClock() const { return wallClock_; }
+  bool KeepsToWallClock() const {
+    return wallClock_ || controller_->Transfers.CompanionLinkInUse();
+  }
 
   Controller& controller() { return *controller_; }
   // The virtual layout the controller runs on; null with a real DI-1.
@@ -122,6 +128,7 @@ class Simulator {
   int repaintElapsedMs_ = 0;
   bool diskWarningShown_ = false;
   bool wallClock_ = false;
+  StartResult started_ = StartResult::kAnotherInstance;
 };
 
 }  // namespace zk

@@ -291,17 +291,17 @@ class Window {
 
 int RunWindow(const Paths& paths, const HostSettings& settings,
               const std::filesystem::path& programFolder, HidTransport* radio, int zoom,
-              VirtualLayout* layout, RadioPacketLog* radioLog) {
+              VirtualLayout* layout, RadioPacketLog* radioLog, CompanionPorts companion) {
   WindowHost host;
-  Simulator simulator(host, paths, programFolder, radio, layout, radioLog);
+  Simulator simulator(host, paths, programFolder, radio, layout, radioLog, companion);
   simulator.UseSettings(settings);
   Window window(host, simulator, programFolder, paths.DataFolder(), zoom);
   if (!window.Create()) {
     std::fprintf(stderr, "zk-simulator: cannot open a window\n");
     return 1;
   }
-  // Another copy on this data folder: the controller has said so; nothing is saved.
-  if (!simulator.Start()) return 0;
+  // The controller has said why; nothing is saved.
+  if (!simulator.Start()) return StartRefusedStatus(simulator.StartOutcome());
   const int status = window.Run();
   if (!window.Stopped()) simulator.Stop();
   return status;

@@ -90,7 +90,8 @@ void FileSystem::FsMount() {
   createPending_ = deletePending_ = false;
   sectorErased_ = flushRequested_ = anotherFlush_ = fileComplete_ = false;
   lastErased_ = -1;
-  if (!Acceptable(0, &sb_) && !Acceptable(1, &sb_)) {
+  mountFoundTable_ = Acceptable(0, &sb_) || Acceptable(1, &sb_);
+  if (!mountFoundTable_) {
     // Nothing usable: start empty on clean metadata sectors, so the first
     // commit programs erased flash.
     for (std::uint32_t s = 0; s < kFirstDataSector; ++s) image_.EraseSector(s);

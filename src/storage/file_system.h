@@ -60,6 +60,9 @@ class FileSystem {
   explicit FileSystem(StorageImage& image);
 
   void FsMount();
+  // Whether the last FsMount found a usable superblock; without one it
+  // started empty.
+  bool FsMountFoundTable() const { return mountFoundTable_; }
   void FsFormat();
   // 1 after a step that wants another call, 0 when idle or waiting for data.
   int FsService();
@@ -152,6 +155,7 @@ class FileSystem {
   StorageImage& image_;
   FsState state_ = FsState::Start;
   Superblock sb_;
+  bool mountFoundTable_ = false;
 
   bool createPending_ = false;
   bool deletePending_ = false;

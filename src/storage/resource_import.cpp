@@ -77,7 +77,7 @@ void ResourceImport::StartupImport() {
   // start, or a storage file lost or never saved) does not hold them, whatever
   // the marker says, and would otherwise never leave update-required mode.
   CopyResources(fresh);
-  if (!fresh) return;
+  if (!fresh || resourcesMissing_) return;
   std::array<char, kMaxDataFolder + 1> data{};
   DataFolderPath(data);
   // Without a data folder there is no upload folder to import or remove.
@@ -93,14 +93,23 @@ void ResourceImport::ImportResources() {
 
 void ResourceImport::CopyResources(bool evenWithMarker) {
   noSpaceShown_ = false;
+  resourcesMissing_ = false;
   std::array<char, kMaxFolder + 1> data{};
   Path marker;
   if (!disk_.DataFolder(data) || !JoinPath(marker, data.data(), "/", kMarkerName)) return;
   if (!evenWithMarker && disk_.FileExists(marker.data())) return;
 
-  std::array<char, kMaxFolder + 1> folder{};
+  std::array<char, kMaxFolder + 1>& folder = searched_;
+  folder = {};
   if (!disk_.ResourceFolder(folder)) return;
   std::size_t count = disk_.ListFiles(folder.data(), ".rsc", names_);
+  // Without a single layout the marker would stand for resources that never
+  // came, and an empty controller would be saved over the user's.
+  if (count == 0) {
+    resourcesMissing_ = true;
+    MessageWithPath("ERROR - No Resource Files in %s", folder.data());
+    return;
+  }
   if (count < kPictureListLimit) {
     for (const char* picture : kPictureFiles) CopyText(names_[count++], picture);
   }

@@ -45,6 +45,12 @@ class ResourceImport {
   // At controller start, after FsMount.
   void StartupImport();
   void ImportResources();
+  // The last resource import was due and its folder held no resource file
+  // (a broken installation): it said so, wrote no marker and imported
+  // nothing, uploads included.
+  bool ResourcesMissing() const { return resourcesMissing_; }
+  // The folder it looked in.
+  const char* ResourceFolderSearched() const { return searched_.data(); }
   void ImportUploadFolder();
   // After every successful save: the kept upload files are in the storage
   // file now and are deleted.
@@ -79,6 +85,8 @@ class ResourceImport {
   DiskFiles& disk_;
   Host& host_;
   bool noSpaceShown_ = false;
+  bool resourcesMissing_ = false;
+  std::array<char, kMaxFolder + 1> searched_{};
   std::array<DiskFiles::Name, kMaxListed> names_{};
   std::array<std::uint8_t, FileSystem::kMaxChunk> chunk_{};
 };

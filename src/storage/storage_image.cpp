@@ -41,10 +41,18 @@ void StorageImage::LoadStorageImage() {
   if (StorageLoaded) return;
   StorageLoaded = true;
   file_.RemoveInterruptedSaves();
-  if (file_.Read(Stored()) == kSize) {
+  const std::size_t read = file_.Read(Stored());
+  if (read == kSize) {
     StorageFromFile = true;
     return;
   }
+  StorageRefused = file_.ReadRefused();
+  StorageDamaged = read > 0;
+  EraseAll();
+}
+
+void StorageImage::StartErased() {
+  StorageFromFile = false;
   EraseAll();
 }
 

@@ -33,9 +33,12 @@ class StorageImage {
 
   // First call: removes what interrupted saves left, then reads the storage
   // file, or erases the image when the file is missing or shorter than the
-  // image. Later calls do nothing. The controller start calls it only once it
-  // holds the single-instance guard.
+  // image (StorageDamaged when it is there but short, StorageRefused when
+  // what is there cannot be read as a file). Later calls do nothing. The
+  // controller start calls it only once it holds the single-instance guard.
   void LoadStorageImage();
+  // Forgets what was read: the image starts erased, as from a missing file.
+  void StartErased();
   // Writes the whole image to the storage file; false when the save failed
   // (the previous file is then untouched).
   bool SaveStorageImage();
@@ -60,6 +63,8 @@ class StorageImage {
 
   bool StorageLoaded = false;
   bool StorageFromFile = false;
+  bool StorageDamaged = false;
+  bool StorageRefused = false;
 
  private:
   void EraseAll();

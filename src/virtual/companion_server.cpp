@@ -9,6 +9,7 @@
 #include "radio/companion_link.h"
 #include "radio/rf_commands.h"
 #include "storage/file_system.h"
+#include "ui/resource_check.h"
 
 namespace zk {
 
@@ -48,6 +49,16 @@ std::vector<std::string> Texts(std::span<const std::uint8_t> data) {
   return texts;
 }
 
+// The name field of a controller file's header.
+std::string HeaderName(const std::vector<std::uint8_t>& bytes) {
+  std::string name;
+  const auto limit = static_cast<std::size_t>(FileSystem::kFieldLimits[0]);
+  for (std::size_t i = 1; i < bytes.size() && bytes[i] != 0 && i <= limit; ++i) {
+    name.push_back(static_cast<char>(bytes[i]));
+  }
+  return name;
+}
+
 }  // namespace
 
 std::vector<UpdateFile> ReadUpdateFolder(const std::filesystem::path& folder, std::string& error) {
@@ -76,6 +87,17 @@ std::vector<UpdateFile> ReadUpdateFolder(const std::filesystem::path& folder, st
       std::vector<std::uint8_t> whole(header.begin(), header.begin() + length);
       for (const std::uint8_t b : file.bytes) whole.push_back(b);
       file.bytes = std::move(whole);
+    }
+    // Installed, a page layout or help file that does not load leaves the
+    // controller's pages without buttons.
+    const ResourceKind kind = ResourceKindOf(HeaderName(file.bytes));
+    if (!ResourceLoads(kind, file.bytes.size(), [&](std::uint64_t at, std::span<std::uint8_t> out) {
+          std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(at), out.size(),
+                      out.begin());
+        })) {
+      error = path.filename().string() + " does not load as a " +
+              (kind == ResourceKind::kHelp ? "help file" : "page layout") + " of the controller";
+      return {};
     }
     files.push_back(std::move(file));
   }

@@ -39,7 +39,7 @@ WorldRadioLink::WorldRadioLink(VirtualAir& air, std::uint32_t identity, Host& ho
 
 WorldController* VirtualWorld::AddController(ControllerServices services, std::uint32_t identity) {
   auto added = std::make_unique<WorldController>(air_, identity, services);
-  if (!added->Controller.ControllerInit()) return nullptr;
+  if (added->Controller.ControllerInit() != StartResult::kStarted) return nullptr;
   controllers_.push_back(std::move(added));
   return controllers_.back().get();
 }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +51,7 @@ class CompanionUpdateTest : public ControllerFixture {
         .localNetwork = &network_,
         .companionPorts = {.transmit = companionSocket_.LocalPort(), .receive = 0}});
     c_ = owned_.get();
-    ASSERT_TRUE(c_->ControllerInit());
+    ASSERT_EQ(c_->ControllerInit(), StartResult::kStarted);
     RunMs(100);
   }
   void Serve(std::vector<UpdateFile> files, std::optional<UpdateAccount> account = {}) {
@@ -268,6 +269,61 @@ TEST_F(CompanionUpdateTest, TheDemoUpdateSetBringsANewerHelpFile) {
   c_->Fs.FsGetHeaderField(c_->Fs.FsFindFile("KE Help"), 3, version);
   EXPECT_STREQ(version.data(), "1.1");
   EXPECT_EQ(Copies(c_->Fs, "KE Help"), 1);
+}
+
+// zk-companion refuses to serve a page layout or help file that does not
+// load as one, naming it; other files are still wrapped under their names.
+TEST(UpdateFolder, ALayoutOrHelpThatDoesNotLoadIsRefusedByName) {
+  TempFolder folder;
+  std::vector<char> junk(3000);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 29 + 1);
+  const auto write = [&](const char* name) {
+    std::ofstream(folder.path() / name, std::ios::binary).write(junk.data(), junk.size());
+  };
+  write("notes.bin");
+  write("KE Loco.img");
+  std::string error;
+  std::vector<UpdateFile> files = ReadUpdateFolder(folder.path(), error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].name, "notes");
+
+  for (const auto& [name, kind] :
+       {std::pair{"KE PageMain.rsc", "page layout"}, std::pair{"KE Help.rsc", "help file"}}) {
+    write(name);
+    files = ReadUpdateFolder(folder.path(), error);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(error, std::string(name) + " does not load as a " + kind + " of the controller");
+    std::filesystem::remove(folder.path() / name);
+  }
+}
+
+// A page layout or help file whose new copy does not load would leave pages
+// without buttons and no way back to Tools: the controller keeps its old
+// copy and the update ends with a word. The companion refuses such files;
+// this one serves them as they come.
+TEST_F(CompanionUpdateTest, ANewLayoutOrHelpThatDoesNotLoadLeavesTheOldCopy) {
+  StartLinked();
+  std::vector<std::uint8_t> junk(2000);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (const char* name : {"KE PageMain", "KE Help"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> old = FileBytes(c_->Fs, name);
+    ASSERT_FALSE(old.empty());
+    Serve({Notes("notes"), {name, WithHeader(name, "Update", "1.0", junk)}});
+    TransferEngine& t = c_->Transfers;
+    ASSERT_EQ(t.TransferEnterFileMode(), 1);
+    ASSERT_EQ(t.TransferStartControllerUpdate(), 1);
+    RunUntil([&] { return !t.TransferRunning(); });
+    EXPECT_STREQ(t.TransferStatusText.data(), "File Verify Failed");
+    EXPECT_EQ(FileBytes(c_->Fs, name), old);
+    EXPECT_EQ(Copies(c_->Fs, name), 1);
+    RunMs(100);
+  }
+  // The main page still has its buttons.
+  c_->Pages.RequestedPage = kPageMain;
+  RunMs(200);
+  EXPECT_TRUE(Drawn(Record("KE PageMain", 10)));
 }
 
 // Page 33: the update runs from the page, the files land and a program of

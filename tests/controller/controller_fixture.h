@@ -33,7 +33,7 @@ class ControllerFixture : public ::testing::Test {
   // Starts and runs until the start page is on the screen.
   void Start() {
     Make();
-    ASSERT_TRUE(c_->ControllerInit());
+    ASSERT_EQ(c_->ControllerInit(), StartResult::kStarted);
     RunMs(100);
   }
   // The orderly stop and a new start on the same storage file.

@@ -51,7 +51,7 @@ class MainLoopTest : public ControllerFixture {};
 TEST_F(MainLoopTest, SecondInstanceStopsBeforeLoadingAnything) {
   guard_.heldElsewhere = true;
   Controller& c = Make();
-  EXPECT_FALSE(c.ControllerInit());
+  EXPECT_EQ(c.ControllerInit(), StartResult::kAnotherInstance);
   ASSERT_EQ(host_.boxes.size(), 1u);
   EXPECT_EQ(host_.boxes[0].caption, "Message");
   EXPECT_EQ(host_.boxes[0].text,
@@ -106,7 +106,7 @@ TEST_F(MainLoopTest, HardwareDescriptionAndConfigurationAreReadBounded) {
 
 TEST_F(MainLoopTest, ChargerFaultsAndBatteryIsCappedOneSecondAfterStart) {
   Make();
-  ASSERT_TRUE(c_->ControllerInit());
+  ASSERT_EQ(c_->ControllerInit(), StartResult::kStarted);
   EXPECT_EQ(c_->BatteryLevel, 100);
   RunMs(1000);
   EXPECT_EQ(c_->Charger.state, kChargerFault);

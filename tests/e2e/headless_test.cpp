@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "e2e/child_process.h"
+#include "platform/file_storage.h"
+#include "platform/udp_socket.h"
+#include "storage/file_system.h"
 #include "support/fakes.h"
 #include "virtual/layout_file.h"
 
@@ -291,6 +295,129 @@ TEST_F(HeadlessRun, ARefusedLayoutStartsNothing) {
       0u)
       << test::ReadText(File("stderr.txt"));
   EXPECT_FALSE(std::filesystem::exists(DataRoot()));
+}
+
+TEST_F(HeadlessRun, AProgramWithoutItsResourceFilesSaysSoAndWritesNothing) {
+  // The program alone, as a broken installation leaves it.
+  const std::filesystem::path bare = folder_.path() / "bare";
+  std::filesystem::create_directories(bare);
+  std::filesystem::copy_file(test::BuildBin() / "zk-simulator", bare / "zk-simulator");
+  std::vector<std::string> command = Command();
+  command[0] = (bare / "zk-simulator").string();
+  EXPECT_EQ(test::RunProgram(command, "wait 100\nclose\n", File("stderr.txt")), 2);
+  const std::string errors = test::ReadText(File("stderr.txt"));
+  EXPECT_NE(errors.find("zk-simulator: no resource files in " + DataFolder().string() + "\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(std::filesystem::exists(DataFolder() / "RscLoaded"));
+  EXPECT_FALSE(std::filesystem::exists(StorageFile()));
+}
+
+// Two neighbouring loopback ports nothing holds: zk-companion's and the
+// simulator's side of the companion link.
+std::uint16_t FreePortPair() {
+  std::random_device random;
+  for (int tries = 0; tries < 100; ++tries) {
+    const auto port = static_cast<std::uint16_t>(20000 + random() % 40000);
+    UdpSocket first;
+    UdpSocket second;
+    if (first.Open(port) && second.Open(static_cast<std::uint16_t>(port + 1))) return port;
+  }
+  return 0;
+}
+
+// The version field of a file's header in a saved storage file; empty when
+// the file is not there.
+std::string StoredVersion(const std::filesystem::path& storage, const char* name) {
+  DiskStorageFile file(storage);
+  StorageImage image(file);
+  FileSystem fs(image);
+  fs.FsMount();
+  fs.FsServiceUntilIdle();
+  std::array<char, 8> version{};
+  const int index = fs.FsFindFile(name);
+  if (index < 0 || fs.FsGetHeaderField(index, 3, version) == 0) return {};
+  return version.data();
+}
+
+// The companion answers in the wall clock's time: a headless run on a
+// virtual layout, whose waits would otherwise race ahead, keeps to the wall
+// clock while the update runs, and the update completes.
+TEST_F(HeadlessRun, AnUpdateThroughTheCompanionOnALayoutCompletes) {
+  const std::uint16_t port = FreePortPair();
+  ASSERT_NE(port, 0);
+  const std::string portText = std::to_string(port);
+  test::ChildProcess companion({(test::BuildBin() / "zk-companion").string(), "--folder",
+                                (test::BuildBin() / "update").string(), "--port", portText,
+                                "--reply-port", std::to_string(port + 1)},
+                               {}, File("companion.err"), File("companion.out"));
+  ASSERT_TRUE(companion.Started());
+  for (int i = 0; i < 500 && test::ReadText(File("companion.out")).empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+
+  std::vector<std::string> command = Command("demo");
+  command.insert(command.end(), {"--companion-port", portText});
+  // Start page, main page, Tools, Software Update, Update.
+  const std::string script =
+      "wait 500\npress 200 240\nwait 50\nrelease 200 240\nwait 500\n"
+      "press 307 267\nwait 50\nrelease 307 267\nwait 500\n"
+      "press 124 224\nwait 50\nrelease 124 224\nwait 500\n"
+      "press 124 196\nwait 50\nrelease 124 196\n"
+      "wait 60000\nclose\n";
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(test::RunProgram(command, script, File("stderr.txt"), 120s), 0)
+      << test::ReadText(File("stderr.txt"));
+  // Controller time ran no faster than the companion could answer.
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 5s);
+  const std::string served = test::ReadText(File("companion.out"));
+  EXPECT_NE(served.find("get files: serial"), std::string::npos) << served;
+  EXPECT_EQ(StoredVersion(StorageFile(), "KE Help"), "1.1") << served;
+}
+
+unsigned ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+// The storage holds the controller's and the products' passwords: the data
+// folder and every file the simulator keeps there are their owner's alone,
+// made so and taken back so when a start finds them wider.
+TEST_F(HeadlessRun, TheDataFolderAndItsFilesAreTheOwnersAlone) {
+  const std::vector<std::string> files = {"ZK Simulator Storage", "RscLoaded", "ZK Simulator Lock",
+                                          "ZK Simulator Settings"};
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(ModeOf(DataFolder()), 0700u);
+    for (const std::string& name : files) EXPECT_EQ(ModeOf(DataFolder() / name), 0600u) << name;
+  };
+  ASSERT_EQ(Run("wait 100\nclose\n"), 0) << test::ReadText(File("stderr.txt"));
+  check("after the first start");
+
+  ASSERT_EQ(::chmod(DataFolder().c_str(), 0755), 0);
+  for (const std::string& name : files) ASSERT_EQ(::chmod((DataFolder() / name).c_str(), 0644), 0);
+  ASSERT_EQ(Run("wait 100\n"), 0) << test::ReadText(File("stderr.txt"));
+  check("after a start that found them wider");
+}
+
+// A pipe in place of the storage or the settings file would hold the start
+// in open() for ever, the instance lock held; it is refused with a word.
+TEST_F(HeadlessRun, APipeInPlaceOfTheStorageOrTheSettingsFileIsRefused) {
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  for (const Case& c : {Case{"ZK Simulator Storage", "zk-simulator: cannot use the storage file "},
+                        Case{"ZK Simulator Settings", "ZK Simulator Settings: cannot be read"}}) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(DataRoot());
+    std::filesystem::create_directories(DataFolder());
+    ASSERT_EQ(::mkfifo((DataFolder() / c.file).c_str(), 0600), 0);
+    EXPECT_EQ(test::RunProgram(Command(), "wait 100\nclose\n", File("stderr.txt"), 30s), 2);
+    const std::string errors = test::ReadText(File("stderr.txt"));
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+  }
 }
 
 }  // namespace

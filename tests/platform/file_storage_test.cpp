@@ -6,12 +6,14 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #endif
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -171,6 +173,89 @@ TEST(DiskStorageFile, TheNextLoadRemovesWhatAKilledSaveLeftAndNothingElse) {
   EXPECT_TRUE(std::filesystem::is_symlink(temp.path() / "ZK Simulator Storage.saving-link12"));
 #endif
 }
+
+#ifndef _WIN32
+unsigned ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 0777;
+}
+
+// The storage holds passwords: the folder and the file are their owner's
+// alone when made, and taken back so when a start finds them wider.
+TEST(DiskStorageFile, FolderAndFileAreTheOwnersAlone) {
+  test::TempFolder temp;
+  const Paths paths = DefaultPaths(Utf8FromPath(temp.path()).c_str());
+  DiskStorageFile file(paths.StorageFilePath());
+  ASSERT_TRUE(file.Save(Pattern(1)));
+  EXPECT_EQ(ModeOf(paths.DataFolder()), 0700u);
+  EXPECT_EQ(ModeOf(paths.DataFolder().parent_path()), 0700u);
+  EXPECT_EQ(ModeOf(paths.StorageFilePath()), 0600u);
+
+  ASSERT_EQ(::chmod(paths.StorageFilePath().c_str(), 0644), 0);
+  std::vector<std::uint8_t> probe(16);
+  EXPECT_EQ(file.Read(probe), probe.size());
+  EXPECT_EQ(ModeOf(paths.StorageFilePath()), 0600u);
+}
+
+// A pipe would hold the start in open() for ever; it, a folder or a file
+// that may not be read is refused at once. A missing file is not refused.
+TEST(DiskStorageFile, SomethingThatIsNotAReadableFileIsRefusedAtOnce) {
+  test::TempFolder temp;
+  const auto path = temp.path() / "ZK Simulator Storage";
+  DiskStorageFile file(path);
+  std::vector<std::uint8_t> probe(16);
+  EXPECT_EQ(file.Read(probe), 0u);
+  EXPECT_FALSE(file.ReadRefused());
+
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(file.Read(probe), 0u);
+  EXPECT_TRUE(file.ReadRefused());
+  std::filesystem::remove(path);
+
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(file.Read(probe), 0u);
+  EXPECT_TRUE(file.ReadRefused());
+  std::filesystem::remove(path);
+
+  std::ofstream(path) << "stored";
+  EXPECT_EQ(file.Read(probe), 6u);
+  EXPECT_FALSE(file.ReadRefused());
+}
+
+TEST(DiskStorageFile, ADamagedFileIsKeptAsideOwnerOnlyNeverOverAnother) {
+  test::TempFolder temp;
+  const auto path = temp.path() / "ZK Simulator Storage";
+  DiskStorageFile file(path);
+  std::array<char, 256> first{};
+  std::array<char, 256> second{};
+  std::ofstream(path) << "first";
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_TRUE(file.KeepAside(first));
+  std::ofstream(path) << "second";
+  ASSERT_TRUE(file.KeepAside(second));
+
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (const auto& [name, content] :
+       {std::pair{first.data(), "first"}, {second.data(), "second"}}) {
+    const std::string kept = name;
+    SCOPED_TRACE(kept);
+    // "ZK Simulator Storage.damaged-YYYYMMDD-HHMMSS", maybe with "-2".
+    ASSERT_EQ(kept.rfind("ZK Simulator Storage.damaged-", 0), 0u);
+    const std::string stamp = kept.substr(29, 15);
+    EXPECT_EQ(stamp.find_first_not_of("0123456789-"), std::string::npos);
+    EXPECT_EQ(stamp[8], '-');
+    const std::vector<std::uint8_t> bytes = ReadAll(temp.path() / kept);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    EXPECT_EQ(ModeOf(temp.path() / kept), 0600u);
+  }
+  EXPECT_STRNE(first.data(), second.data());
+
+  // Nothing to keep: the start is told so.
+  std::array<char, 256> none{};
+  EXPECT_FALSE(file.KeepAside(none));
+}
+#endif
 
 TEST(Paths, DataDirOverridesTheRoot) {
   const Paths p = DefaultPaths("/tmp/x");

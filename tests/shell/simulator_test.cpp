@@ -152,5 +152,36 @@ TEST(SimulatorOnALayout, TheLayoutRunsOnTheControllersClockAndItsDi1IsInstalled)
   EXPECT_TRUE(host.boxes.empty());
 }
 
+// A broken installation (a program started without its resource files)
+// must not leave the user an empty controller for good: the start says so
+// and stops, writing neither the marker nor the storage, so a later start
+// with the resources imports them.
+TEST(SimulatorWithoutResources, SaysSoAndLeavesNothingThatKeepsThemOut) {
+  test::TempFolder data;
+  test::TempFolder bareProgram;
+  const Paths paths{data.path()};
+  {
+    test::FakeHost host;
+    Simulator simulator(host, paths, bareProgram.path(), nullptr);
+    EXPECT_FALSE(simulator.Start());
+    EXPECT_EQ(simulator.StartOutcome(), StartResult::kNoResourceFiles);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Message");
+    EXPECT_EQ(host.boxes[0].text, "ERROR - No Resource Files in " + paths.DataFolder().string());
+    EXPECT_STREQ(simulator.controller().Import.ResourceFolderSearched(),
+                 paths.DataFolder().string().c_str());
+  }
+  EXPECT_FALSE(std::filesystem::exists(paths.DataFolder() / "RscLoaded"));
+  EXPECT_FALSE(std::filesystem::exists(paths.StorageFilePath()));
+
+  test::FakeHost host;
+  Simulator simulator(host, paths, ProgramFolder(), nullptr);
+  ASSERT_TRUE(simulator.Start());
+  for (int tick = 0; tick < 20; ++tick) simulator.Tick();
+  EXPECT_EQ(simulator.controller().SystemMode, kModeNormal);
+  EXPECT_EQ(simulator.controller().Pages.CurrentPage, kPageStart);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
 }  // namespace
 }  // namespace zk

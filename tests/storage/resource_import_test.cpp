@@ -169,6 +169,30 @@ TEST_F(ResourceImportTest, MarkerPresentOnAFreshStorageStillImports) {
   EXPECT_GE(Find("KE PageMain"), 0);
 }
 
+// A broken installation: the import that is due finds no resource file. It
+// says so and writes no marker, and a fresh start imports no uploads either,
+// since the start stops and nothing imported would be saved.
+TEST_F(ResourceImportTest, NoResourceFilesWhereTheyAreDueIsReportedAndMarksNothing) {
+  WriteDisk(Upload() / "Sound.snd", Resource("Sound", 700));
+  WriteDisk(resources / "Notes.txt", {'n'});
+  import.StartupImport();
+  EXPECT_TRUE(import.ResourcesMissing());
+  EXPECT_EQ(import.ResourceFolderSearched(), resources.string());
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, "ERROR - No Resource Files in " + resources.string());
+  EXPECT_FALSE(fs::exists(data / "RscLoaded"));
+  EXPECT_EQ(files.FsFileCount(), 0);
+  EXPECT_TRUE(fs::exists(Upload() / "Sound.snd"));
+
+  // With the marker and a stored image no import is due, and none is missed.
+  host.boxes.clear();
+  WriteDisk(data / "RscLoaded", {'R'});
+  image.StorageFromFile = true;
+  import.StartupImport();
+  EXPECT_FALSE(import.ResourcesMissing());
+  EXPECT_TRUE(host.boxes.empty());
+}
+
 TEST_F(ResourceImportTest, MarkerPresentWithAStoredImageImportsNothing) {
   WriteDisk(resources / "KE PageMain.rsc", Resource("KE PageMain", 100));
   WriteDisk(data / "RscLoaded", {'R'});
@@ -241,6 +265,7 @@ TEST_F(ResourceImportTest, TheProgramsResourcesAreBesideItOrInTheInstalledShareF
 }
 
 TEST_F(ResourceImportTest, UploadsAreImportedOnAFreshStartAndTheEmptyFolderRemoved) {
+  WriteDisk(resources / "KE PageMain.rsc", Resource("KE PageMain", 100));
   WriteDisk(Upload() / "Sound.snd", Resource("Sound", 7000));
   WriteDisk(Upload() / std::string(250, 'n'), Resource("Long", 10));
 #ifdef _WIN32
@@ -303,6 +328,7 @@ TEST_F(ResourceImportTest, AStartAfterAnUnsavedImportPutsTheUploadsBack) {
   WriteDisk(Kept() / "Layout.rsc", older);
   // Dropped again since then: the newer file wins.
   WriteDisk(Upload() / "Layout.rsc", newer);
+  WriteDisk(data / "RscLoaded", {'R'});
   image.StorageFromFile = true;
   import.StartupImport();
 

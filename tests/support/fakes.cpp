@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include "core/bytes.h"
+
 namespace zk::test {
 
 std::size_t MemoryStorageFile::Read(std::span<std::uint8_t> out) {
-  if (!exists) return 0;
+  if (!exists || refused) return 0;
   const std::size_t n = std::min(out.size(), content.size());
   std::copy_n(content.begin(), n, out.begin());
   return n;
@@ -17,6 +19,15 @@ bool MemoryStorageFile::Save(std::span<const std::uint8_t> image) {
   content.assign(image.begin(), image.end());
   exists = true;
   ++saves;
+  return true;
+}
+
+bool MemoryStorageFile::KeepAside(std::span<char> keptName) {
+  if (failKeepAside || !exists) return false;
+  keptAside = std::move(content);
+  content.clear();
+  exists = false;
+  CopyText(keptName, "ZK Simulator Storage.damaged-kept");
   return true;
 }
 

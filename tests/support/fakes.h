@@ -14,15 +14,22 @@
 namespace zk::test {
 
 // A storage file held in memory; `saved` is what the last save wrote.
+// `refused` stands for something in its place that cannot be read as a
+// file; a file kept aside moves from `content` to `keptAside`.
 class MemoryStorageFile final : public StorageFile {
  public:
   std::size_t Read(std::span<std::uint8_t> out) override;
+  bool ReadRefused() const override { return refused; }
   bool Save(std::span<const std::uint8_t> image) override;
+  bool KeepAside(std::span<char> keptName) override;
 
   std::vector<std::uint8_t> content;
   bool exists = false;
+  bool refused = false;
   bool failSaves = false;
+  bool failKeepAside = false;
   int saves = 0;
+  std::vector<std::uint8_t> keptAside;
 };
 
 // Records what the controller asked of its host.
