@@ -1,6 +1,7 @@
 // The reply handler of commands sent to locomotives: what their answers
 // change in the slots and the records of the selected locomotive.
 #include <algorithm>
+#include <utility>
 
 #include "core/bytes.h"
 #include "products/product_control.h"
@@ -124,6 +125,7 @@ void ProductControl::TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reaso
                                         std::uint8_t count, std::span<const std::uint8_t> addresses,
                                         std::size_t width) {
   nakReceived_ = true;
+  if (std::exchange(slot.PushState, std::uint8_t{0}) != 0) slot.SlotStatus |= kSlotRetakeRefused;
   switch (reason) {
     case kNakStorageBusy:
     case kNakLocomotiveBusy:
@@ -215,6 +217,16 @@ void ProductControl::DccTakeControlReply(bool ack, std::span<const std::uint8_t>
                                      .buttonSetupVersion = in.U16(13)});
 }
 
+// A station that restarted no longer knows the locomotive as ours and
+// refuses its commands: it is announced again and given our state, as a
+// radio locomotive is after its restart; a refusal of that ends control.
+void ProductControl::DccLocomotiveForgotten(std::uint16_t dccAddress) {
+  LocomotiveSlot* slot = LocomotiveSlotFind(dccAddress);
+  if (slot == nullptr || !slot->IsDcc() || slot->TakeControlPending != 0) return;
+  slot->PushState = 1;
+  TakeControl(*slot, false);
+}
+
 void ProductControl::DccStationNotResponding() {
   for (LocomotiveSlot& slot : LocomotiveSlots) {
     if (slot.InUse != 0 && slot.IsDcc()) slot.Responding = 0;
@@ -295,13 +307,11 @@ void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {
   }
 }
 
-// Only the locomotive the knob drives counts: the selected one, or the lead
-// of its link.
+// A refusal says what another controller's release would have said: the
+// selected link is given up with the message, any other locomotive loses
+// its PING, or it would be taken back by itself once it restarts.
 void ProductControl::ControlTakenAway(const LocomotiveSlot& slot) {
-  if (SelectedLocomotive == nullptr) return;
-  const LocomotiveSlot* driven =
-      LinkSize(*SelectedLocomotive) > 0 ? LinkLead(*SelectedLocomotive) : SelectedLocomotive;
-  if (driven->SlotAddress == slot.SlotAddress) LocomotiveEvents |= kEventControlTakenAway;
+  ReleaseControlReceived(slot.SlotAddress);
 }
 
 RfRouteBytes ProductControl::RfTargetRoutes(std::uint8_t productIndex) {
