@@ -307,11 +307,13 @@ void ProductControl::MarkAnswered(const LocomotiveSlot& slot) {
   }
 }
 
-// A refusal says what another controller's release would have said: the
-// selected link is given up with the message, any other locomotive loses
-// its PING, or it would be taken back by itself once it restarts.
+// Only the locomotive the knob drives counts: the selected one, or the lead
+// of its link.
 void ProductControl::ControlTakenAway(const LocomotiveSlot& slot) {
-  ReleaseControlReceived(slot.SlotAddress);
+  if (SelectedLocomotive == nullptr) return;
+  const LocomotiveSlot* driven =
+      LinkSize(*SelectedLocomotive) > 0 ? LinkLead(*SelectedLocomotive) : SelectedLocomotive;
+  if (driven->SlotAddress == slot.SlotAddress) LocomotiveEvents |= kEventControlTakenAway;
 }
 
 RfRouteBytes ProductControl::RfTargetRoutes(std::uint8_t productIndex) {
