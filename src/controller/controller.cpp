@@ -1,5 +1,7 @@
 #include "controller/controller.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/bytes.h"
@@ -39,6 +41,19 @@ constexpr std::array<Widget, 2> kUpdateBars = {Widget{.x = 60,
                                                       .maximum = 200,
                                                       .foreground = 0xF800,
                                                       .background = 0x7BCF}};
+
+// The pages of the locomotive group, and the dialogs they open, that hold
+// nothing of their own to undo: home from them lets the selected locomotive
+// go, or only takes it off the knob while it asks to stay selected.
+constexpr std::array<std::uint32_t, 16> kLocomotiveGroupPages = {
+    kPageControlLocomotive,      kPageLocomotiveInformation,
+    kPageLocomotiveSetup,        kPageInformation,
+    kPageKeyboardNumeric,        kPageKeyboardAlphaNumeric,
+    kPageLocomotiveButtonSetup,  kPageLocomotiveSetupAdvanced1,
+    kPageViewLinkedLocomotives,  kPageLocomotiveSetupAdvanced2,
+    kPageLocoSetupAdvancedSound, kPageLocoSetupAutoMotorCurrent,
+    kPageLocoSetupDccAnalog,     kPageLocoSetupSpeedTable,
+    kPageKnobSelectList,         kPageLocoSetupQvm};
 
 // Reads the first bytes of a file's data; bytes past its end read as 0xFF.
 bool ReadFileData(const FileSystem& fs, const char* name, std::span<std::uint8_t> out) {
@@ -249,6 +264,9 @@ void Controller::GoHome() {
   // locomotive pages for home lets the selected locomotive go.
   Pages.RequestedPage = kPageMain;
   if (Page* page = Pages.Find(Pages.CurrentPage)) page->PageLeave();
+  if (std::ranges::find(kLocomotiveGroupPages, Pages.CurrentPage) != kLocomotiveGroupPages.end()) {
+    Control.LeaveLocomotivePages();
+  }
 }
 
 void Controller::ShowMessage(const char* text, PageId returnPage) {
@@ -394,9 +412,28 @@ TransferJobResult JobResult(ProductListStepResult result) {
 
 }  // namespace
 
+// A DCC locomotive cannot tell its buttons as a radio locomotive does: once
+// listed it gets the default buttons in the file, under the version a
+// station reports for a locomotive whose buttons it does not keep.
 TransferJobResult Controller::TransferJobs::AppendProductStep(
     std::span<const std::uint8_t, kTransferRecordBytes> record) {
-  return JobResult(c_.Products.ProductListAppendStep(ProductRecord::FromBytes(record)));
+  constexpr std::uint16_t kDccButtonSetupVersion = 0;
+  const ProductRecord product = ProductRecord::FromBytes(record);
+  if (!storingDefaultButtons_) {
+    const TransferJobResult listed = JobResult(c_.Products.ProductListAppendStep(product));
+    if (listed != TransferJobResult::Done) return listed;
+    // The first station listed is the one DCC locomotives are added and
+    // driven through, as it would be from the next start on.
+    if (product.Kind == PRODUCT_DCC_COMMAND_STATION && !c_.Devices.DccCommandStationKnown()) {
+      c_.Devices.PickDccCommandStation();
+    }
+    if (product.Kind != PRODUCT_DCC_LOCOMOTIVE) return listed;
+    storingDefaultButtons_ = true;
+  }
+  const TransferJobResult stored =
+      userButtons_.StoreStep(product.Address, kDccButtonSetupVersion, DefaultButtonDefinitions());
+  if (stored != TransferJobResult::Running) storingDefaultButtons_ = false;
+  return stored;
 }
 
 TransferJobResult Controller::TransferJobs::RemoveProductStep(std::uint32_t address) {

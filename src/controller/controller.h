@@ -238,6 +238,8 @@ class Controller final : private ControllerPanel {
    private:
     Controller& c_;
     UserButtonsWriter userButtons_{c_.Fs};
+    // The DCC locomotive just listed gets its default buttons next.
+    bool storingDefaultButtons_ = false;
   };
 
   // What other controllers ask of the products this one drives.

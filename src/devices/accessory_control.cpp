@@ -394,10 +394,13 @@ void AccessoryControl::DataReply(const RfDataReader& data) {
   }
 }
 
-// Only a control page in use tells the user; otherwise the product is simply
-// no longer ours.
+// The status request ends however the module was lost: a PING kept on
+// would take it back by itself once it restarts. Only a control page in use
+// tells the user; otherwise the product is simply no longer ours.
 void AccessoryControl::ControlTakenAway() {
+  RemoveStatusRequest();
   if ((State.ControlFlags & kAccessoryPageInUse) == 0) return;
+  State.ControlFlags &= static_cast<std::uint16_t>(~kAccessoryPageInUse);
   // The setup page that ran a save is left for the message and never polls
   // it to its end: end it here, or the home button would stay dead.
   EndSave();
@@ -406,7 +409,6 @@ void AccessoryControl::ControlTakenAway() {
 
 void AccessoryControl::ReleaseControlReceived(ProductAddress address) {
   if (address != State.Address || (State.ControlFlags & kAccessoryPageInUse) == 0) return;
-  RemoveStatusRequest();
   ControlTakenAway();
 }
 

@@ -1,5 +1,7 @@
 #include "devices/dcc_station.h"
 
+#include <algorithm>
+
 #include "core/bytes.h"
 #include "devices/device_radio.h"
 #include "radio/rf_command_set.h"
@@ -184,6 +186,15 @@ void DccCommandStation::RfReply(const RfCommandSlot& command) {
       break;
     case COMMAND_DCC_TAKE_CONTROL:
       control_.DccTakeControlReply(ack, data);
+      break;
+    case COMMAND_DCC_SPEED:
+    case COMMAND_DCC_DIRECTION:
+    case COMMAND_DCC_FUNCTIONS:
+      if (!ack && in.U8(0) == kNakBadData) {
+        const RfDataReader sent(
+            std::span(command.data).first(std::min<std::size_t>(command.length, kRfMaxData)));
+        control_.DccLocomotiveForgotten(sent.U16(1));
+      }
       break;
     default:
       break;

@@ -220,7 +220,10 @@ void PowerSupplyControl::ConfigurationReply(const RfDataReader& data) {
   }
 }
 
+// The status request ends however the supply was lost: a PING kept on
+// would take it back by itself once it restarts.
 void PowerSupplyControl::ControlTakenAway() {
+  RemoveStatusRequest();
   CurrentPowerSupply = nullptr;
   // A save on the setup page is left for the message and never polled to
   // its end: end it here, or the home button would stay dead.
@@ -230,7 +233,6 @@ void PowerSupplyControl::ControlTakenAway() {
 
 void PowerSupplyControl::ReleaseControlReceived(ProductAddress address) {
   if (CurrentPowerSupply == nullptr || address != State.Address) return;
-  RemoveStatusRequest();
   ControlTakenAway();
 }
 

@@ -1,6 +1,7 @@
 // The reply handler of commands sent to locomotives: what their answers
 // change in the slots and the records of the selected locomotive.
 #include <algorithm>
+#include <utility>
 
 #include "core/bytes.h"
 #include "products/product_control.h"
@@ -124,6 +125,7 @@ void ProductControl::TakeControlRefused(LocomotiveSlot& slot, std::uint8_t reaso
                                         std::uint8_t count, std::span<const std::uint8_t> addresses,
                                         std::size_t width) {
   nakReceived_ = true;
+  if (std::exchange(slot.PushState, std::uint8_t{0}) != 0) slot.SlotStatus |= kSlotRetakeRefused;
   switch (reason) {
     case kNakStorageBusy:
     case kNakLocomotiveBusy:
@@ -213,6 +215,16 @@ void ProductControl::DccTakeControlReply(bool ack, std::span<const std::uint8_t>
                                      .functions = in.U16(11),
                                      .userLoad = std::nullopt,
                                      .buttonSetupVersion = in.U16(13)});
+}
+
+// A station that restarted no longer knows the locomotive as ours and
+// refuses its commands: it is announced again and given our state, as a
+// radio locomotive is after its restart; a refusal of that ends control.
+void ProductControl::DccLocomotiveForgotten(std::uint16_t dccAddress) {
+  LocomotiveSlot* slot = LocomotiveSlotFind(dccAddress);
+  if (slot == nullptr || !slot->IsDcc() || slot->TakeControlPending != 0) return;
+  slot->PushState = 1;
+  TakeControl(*slot, false);
 }
 
 void ProductControl::DccStationNotResponding() {

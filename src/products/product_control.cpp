@@ -455,6 +455,7 @@ void ProductControl::ReverseLink() {
 
 void ProductControl::ProductControlStep() {
   ControlTakenAwayCheck();
+  RetakeRefusedCheck();
   ControlSequenceStep();
   if (timers_[kProductTimer].Expired()) {
     timers_[kProductTimer].Restart();
@@ -678,32 +679,58 @@ bool ProductControl::StopControllersStep() {
   return stopRecordNext_ >= stopRecordCount_;
 }
 
+bool ProductControl::InSelectedLink(LocomotiveSlot& slot) {
+  if (SelectedLocomotive == nullptr) return false;
+  bool holdsSelected = &slot == SelectedLocomotive;
+  Members members{};
+  const std::size_t n = LinkSize(slot) == 0 ? 0 : LinkMembers(slot, members);
+  for (std::size_t i = 0; i < n; ++i) holdsSelected |= members[i] == SelectedLocomotive;
+  return holdsSelected;
+}
+
 void ProductControl::ReleaseControlReceived(ProductAddress address) {
   LocomotiveSlot* slot = LocomotiveSlotFind(address);
   if (slot == nullptr) return;
-  bool holdsSelected = slot == SelectedLocomotive;
-  Members members{};
-  const std::size_t n = LinkSize(*slot) == 0 ? 0 : LinkMembers(*slot, members);
-  for (std::size_t i = 0; i < n; ++i) holdsSelected |= members[i] == SelectedLocomotive;
-  if (SelectedLocomotive != nullptr && holdsSelected) {
+  if (InSelectedLink(*slot)) {
     LocomotiveEvents |= kEventControlTakenAway;
   } else if ((LocomotiveEvents & kEventControlTakenAway) == 0) {
     ReleaseLink(slot, false);
   }
 }
 
-// Another controller took the selected locomotive. The locomotive is no
-// longer ours to drive, so it is let go with its link, itself included.
-void ProductControl::ControlTakenAwayCheck() {
-  if ((LocomotiveEvents & kEventControlTakenAway) == 0) return;
-  LocomotiveEvents &= static_cast<std::uint16_t>(~kEventControlTakenAway);
+// The selected locomotive is no longer ours to drive, so it is let go with
+// its link, itself included, and the knob drives nothing.
+void ProductControl::GiveUpSelected() {
   LocomotiveSlot* selected = SelectedLocomotive;
   SelectedLocomotive = nullptr;
   knobTarget_ = nullptr;
   ReleaseLink(selected, true);
-  ControlSequence = CONTROL_START;
   if (RunningOperation != nullptr) std::exchange(RunningOperation, nullptr)->EndOperation();
+}
+
+// Another controller took the selected locomotive.
+void ProductControl::ControlTakenAwayCheck() {
+  if ((LocomotiveEvents & kEventControlTakenAway) == 0) return;
+  LocomotiveEvents &= static_cast<std::uint16_t>(~kEventControlTakenAway);
+  GiveUpSelected();
+  ControlSequence = CONTROL_START;
   Message("Control taken away!", kPageMain);
+}
+
+// A locomotive that restarted and then refused to be taken again is not
+// ours, and must not be taken again by itself once it is free: the selected
+// one is given up with the message, any other loses its PING.
+void ProductControl::RetakeRefusedCheck() {
+  for (LocomotiveSlot& slot : LocomotiveSlots) {
+    if (slot.InUse == 0 || (slot.SlotStatus & kSlotRetakeRefused) == 0) continue;
+    slot.SlotStatus &= static_cast<std::uint16_t>(~(kSlotRetakeRefused | kSlotBusy));
+    if (!InSelectedLink(slot)) {
+      ReleaseLink(&slot, false);
+      continue;
+    }
+    GiveUpSelected();
+    Message("Take control denied!", kPageSelectProduct);
+  }
 }
 
 // ---- The take-control sequence ------------------------------------------

@@ -36,6 +36,8 @@ inline constexpr std::uint16_t kSlotConfigurationSet = 0x0080;
 inline constexpr std::uint16_t kSlotMotorTestArrived = 0x0100;
 inline constexpr std::uint16_t kSlotConnecting = 0x0600;
 inline constexpr std::uint16_t kSlotControlTaken = 0x0800;
+// Taken again after a restart, and refused.
+inline constexpr std::uint16_t kSlotRetakeRefused = 0x2000;
 inline constexpr std::uint16_t kSlotDcc = 0x4000;
 
 // AccessoryScreenMarks bits of a locomotive module that runs the accessory
@@ -356,6 +358,8 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   // handler passes on: read link (any reply) and take control.
   void DccLinkReply(std::span<const std::uint8_t> data);
   void DccTakeControlReply(bool ack, std::span<const std::uint8_t> data);
+  // The station refused a command for this locomotive as unknown to it.
+  void DccLocomotiveForgotten(std::uint16_t dccAddress);
   // Every transmission to the station went unanswered: so did its locomotives.
   void DccStationNotResponding();
 
@@ -430,7 +434,10 @@ class ProductControl final : public ReplyHandler, public SliderTarget {
   void SendReleaseControl(std::uint32_t previous, ProductAddress product);
   void Message(const char* text, PageId returnPage) { panel_.ShowMessage(text, returnPage); }
 
+  bool InSelectedLink(LocomotiveSlot& slot);
+  void GiveUpSelected();
   void ControlTakenAwayCheck();
+  void RetakeRefusedCheck();
   void IdleReleaseTick();
   void StopAllStart();
   void StopAllStep();

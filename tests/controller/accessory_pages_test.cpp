@@ -238,6 +238,25 @@ TEST_F(AccessoryPagesTest, RenameAndPasswordAreSavedInTheModuleAndReadBackAfterI
   EXPECT_TRUE(LabelShows(Field(kSetup, 2), "***"));
 }
 
+// Back from the volume slider the page shows the volume the module kept,
+// read from it again, not the one it showed before.
+TEST_F(AccessoryPagesTest, TheVolumeIsReadAgainAfterTheSlider) {
+  OpenDepot();
+  TapOn(kControl, 4);
+  ASSERT_EQ(Page(), kPageProductBasicSetup);
+  Run(500);
+  ASSERT_TRUE(LabelShows(Field(kSetup, 4), "80 %"));
+  TapOn(kSetup, 7);
+  ASSERT_EQ(Page(), kPageSliderAdjust);
+  c_->KnobValue = 650;  // 72 % between the module's 20 and 100
+  Run(500);
+  TapOn("KE PageSliderAdjust", 1);  // done
+  ASSERT_EQ(Page(), kPageProductBasicSetup);
+  ASSERT_TRUE(RunUntil([&] { return Module()["volume"] == 72; }));
+  Run(500);
+  EXPECT_TRUE(LabelShows(Field(kSetup, 4), "72 %"));
+}
+
 TEST_F(AccessoryPagesTest, ControlTakenAwayDuringASaveLeavesTheHomeButtonWorking) {
   OpenDepot();
   TapOn(kControl, 4);

@@ -90,6 +90,14 @@ class DccPagesTest : public test::DemoLayoutFixture {
     ASSERT_EQ(Page(), kPageControlLocomotive);
   }
 
+  // Function button i of the locomotive control page.
+  static Widget FunctionButton(int i) {
+    return Widget{.x = static_cast<std::int16_t>(65 * (i % 4)),
+                  .y = static_cast<std::int16_t>(i < 4 ? 158 : 200),
+                  .width = 60,
+                  .height = 40};
+  }
+
   nlohmann::json Station() const { return Product(kStation); }
   nlohmann::json TrackLocomotive(std::uint16_t address) const {
     const nlohmann::json station = Station();
@@ -186,6 +194,8 @@ TEST_F(DccPagesTest, ADccLocomotiveAddedByItsAddressIsDrivenThroughTheStation) {
   TapOn(kTools, 3);
   TakeFirstLocomotive();
   EXPECT_EQ(TrackLocomotive(kMainline)["controller"], kController);
+  // It came with the default buttons: eight on the first button page.
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(Drawn(FunctionButton(i))) << i;
 
   c_->KnobValue = 600;
   Run(400);
@@ -332,6 +342,42 @@ TEST_F(DccPagesTest, ADccLocomotiveIsRenamedFromItsControlPage) {
   ASSERT_EQ(Page(), kPageControlLocomotive);
   EXPECT_TRUE(LabelShows(Field(kLocomotive, 0), "Shunter"));
   EXPECT_EQ(TrackLocomotive(kSwitcher)["controller"], kController) << "still driven";
+}
+
+// A new user's first station, found by a search: DCC locomotives can be
+// added at once, not only after the next start.
+TEST_F(DccPagesTest, AStationFoundByASearchOffersTheDccPageAtOnce) {
+  WriteList({});
+  TapOn(kMain, 10);
+  ASSERT_EQ(Page(), kPageTools);
+  EXPECT_FALSE(Drawn(Record(kTools, 7))) << "no station known yet";
+  TapOn(kTools, 3);
+  SearchUntilListed(kStation);
+  TapOn(kMain, 10);
+  ASSERT_EQ(Page(), kPageTools);
+  EXPECT_TRUE(Drawn(Record(kTools, 7)));
+  OpenDccPage();
+}
+
+// The station restarts under a DCC locomotive being driven and refuses its
+// next command: the locomotive is announced to it again with the state the
+// page shows, so that the track holds what the screen says.
+TEST_F(DccPagesTest, ADccLocomotiveTheStationForgotIsAnnouncedToItAgain) {
+  WriteList({StationRecord(), DccLocomotiveRecord(kSwitcher)});
+  TakeStation();
+  TapOn(kControl, 4);
+  TakeFirstLocomotive();
+  c_->KnobValue = 400;
+  Run(400);
+  ASSERT_EQ(TrackLocomotive(kSwitcher)["speed"], 400);
+
+  layout_->World().FindProduct(kStation)->PowerCycle();
+  ASSERT_EQ(TrackLocomotive(kSwitcher)["speed"], 0);
+  c_->KnobValue = 500;
+  Run(1000);
+  EXPECT_EQ(TrackLocomotive(kSwitcher)["controller"], kController);
+  EXPECT_EQ(TrackLocomotive(kSwitcher)["speed"], 500);
+  EXPECT_TRUE(LabelShows(Field(kLocomotive, 1), "50.0%"));
 }
 
 TEST(DccCsInformationTest, AFaultOpensTheTopicOfItsLowestBit) {

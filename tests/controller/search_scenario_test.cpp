@@ -146,10 +146,13 @@ TEST_F(SearchScenarioTest, ARemovedLocomotiveIsNoLongerPingedAndStaysGone) {
     return locomotive->Stats().commands - start;
   };
 
+  // It asks to stay selected, so home leaves it pinged.
+  ASSERT_TRUE(locomotive->SetStatus("readings.hold", 1));
   WorldTapButton(kMain, 3);
   ASSERT_EQ(Page(), kPageSelectProduct);
   TapTileOf(first.Address);
   ASSERT_EQ(Page(), kPageControlLocomotive);
+  world_.RunMs(500);
   c_->GoHome();
   world_.RunMs(250);
   ASSERT_EQ(Page(), kPageMain);

@@ -117,14 +117,15 @@ void PageProductBasicSetup::PageLoad() {
   if ((target_.flags & kSetupVolumeOffered) != 0) target_.link->ReadSetting(kMasterVolumeItem);
 }
 
-// Back from a keyboard, the slider or the list of pictures: what was chosen
-// goes on; any other way in reads the settings afresh.
+// Back from a keyboard or the list of pictures: what was chosen goes on.
+// Any other way in reads the settings afresh, back from the slider too, so
+// that the volume shown is the one the product kept.
 bool PageProductBasicSetup::Returned() {
   if (!subPage_) return false;
   subPage_ = false;
   const DialogResult name = c_.Dialogs.Take(kNameEntry);
   const DialogResult password = c_.Dialogs.Take(kPasswordEntry);
-  c_.Dialogs.Take(kVolumeSlider);
+  const bool fromSlider = c_.Dialogs.Take(kVolumeSlider).outcome != DialogOutcome::None;
   if (name.Accepted()) NameTyped(name.text);
   if (password.Accepted()) PasswordTyped(password.text);
   if (picture_ == Picture::Choosing) PictureChosen();
@@ -137,7 +138,7 @@ bool PageProductBasicSetup::Returned() {
       save_ = Save::ListWrite;
     }
   }
-  return true;
+  return !fromSlider;
 }
 
 // A new name is saved into the product at once: written, then stored

@@ -105,9 +105,9 @@ void PageInformation::PageDraw() {
 void PageInformation::PagePoll() {
   if (!messageChanged_) return;
   SplitLines(message_.data(), lines_);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i][0] != '\0') c_.Ui.DrawLabel(lineFields_[i], lines_[i].data());
-  }
+  // Every line is drawn, an empty one too: a message that replaces the one
+  // on the screen leaves nothing of it.
+  for (std::size_t i = 0; i < lines_.size(); ++i) c_.Ui.DrawLabel(lineFields_[i], lines_[i].data());
   messageChanged_ = false;
 }
 
@@ -128,10 +128,6 @@ void PageInformation::PageTouch() {
     c_.Pages.RequestedPage = MessageReturnPage;
     c_.Control.LeaveLocomotivePages();
   }
-}
-
-void PageInformation::PageLeave() {
-  c_.Control.LeaveLocomotivePages();
 }
 
 }  // namespace zk

@@ -24,7 +24,6 @@ class PageInformation final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
-  void PageLeave() override;
 
   void ShowMessage(const char* text);
   void SetMessageAnswerA(const char* caption);

@@ -203,8 +203,4 @@ void PageKeyboardAlphaNumeric::PageTouch() {
   if (Pressed(b_[kHelp])) c_.RequestHelp("PageKeyboardAlphaNumeric", kPageKeyboardAlphaNumeric);
 }
 
-void PageKeyboardAlphaNumeric::PageLeave() {
-  c_.Control.LeaveLocomotivePages();
-}
-
 }  // namespace zk

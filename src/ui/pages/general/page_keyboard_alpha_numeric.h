@@ -21,7 +21,6 @@ class PageKeyboardAlphaNumeric final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
-  void PageLeave() override;
 
   // Fills the request and switches to the keyboard.
   void Open(const char* prompt, std::uint8_t minimumLength, std::uint8_t maximumLength,

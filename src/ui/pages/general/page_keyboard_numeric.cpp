@@ -108,8 +108,4 @@ void PageKeyboardNumeric::PageTouch() {
   }
 }
 
-void PageKeyboardNumeric::PageLeave() {
-  c_.Control.LeaveLocomotivePages();
-}
-
 }  // namespace zk

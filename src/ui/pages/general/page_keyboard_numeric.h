@@ -20,7 +20,6 @@ class PageKeyboardNumeric final : public ControllerPage {
   void PageDraw() override;
   void PageTouch() override;
   void PagePoll() override;
-  void PageLeave() override;
 
   // The controller's reading of a typed number: only the whole part counts,
   // each '-' flips the sign, and the size is held at 32767.
