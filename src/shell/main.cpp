@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -22,6 +23,7 @@
 #include "shell/window.h"
 #include "shell/window_canvas.h"
 #include "virtual/air_client.h"
+#include "virtual/air_hub.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_layout.h"
 
@@ -56,7 +58,16 @@ int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
-    file.open(zk::PathFromUtf8(scriptName));
+    // A folder opens like a file and reads as empty: it would run nothing and
+    // pass.
+    const std::filesystem::path path = zk::PathFromUtf8(scriptName);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+      std::fprintf(stderr, "zk-simulator: cannot read the script %s: it is a folder\n",
+                   scriptName.c_str());
+      return kUsageError;
+    }
+    file.open(path);
     if (!file) {
       std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName.c_str());
       return kUsageError;
@@ -157,8 +168,15 @@ int main(int argc, char** argv) {
     radio = &layout->Di1();
   } else if (airPort) {
     if (!airSocket.Open(0) || !air.emplace(airSocket, *airPort).Attach(kAirAttachMs)) {
-      std::fprintf(stderr, "zk-simulator: no virtual layout answers on 127.0.0.1 port %u\n",
-                   *airPort);
+      if (air && air->Full()) {
+        std::fprintf(stderr,
+                     "zk-simulator: the virtual layout on 127.0.0.1 port %u is full: %zu "
+                     "simulators are attached\n",
+                     *airPort, zk::AirHub::kMaxClients);
+      } else {
+        std::fprintf(stderr, "zk-simulator: no virtual layout answers on 127.0.0.1 port %u\n",
+                     *airPort);
+      }
       return kUsageError;
     }
     radio = &*air;
