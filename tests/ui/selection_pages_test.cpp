@@ -236,6 +236,46 @@ TEST_F(SelectionPagesTest, TheKnobListScrollsAndPicks) {
   EXPECT_EQ(c_->Products.LastSelectedProducts[0], 0x00AB0003u);
 }
 
+TEST_F(SelectionPagesTest, AKnobListNameWiderThanItsRowStaysInsideIt) {
+  ToMainPage();
+  Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
+  Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
+  Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, "WWWW Mogul"));
+  TapButton(kMain, 3);
+  TapButton(kSelect, 7);
+  ASSERT_EQ(Page(), kPageKnobSelectList);
+
+  // Nothing but the rows lies between the knob marks (x 50-90) and the
+  // select button (x 226 on), over the rows' height (y 42-181).
+  const auto besideTheRows = [this] {
+    for (int y = 42; y < 182; ++y) {
+      for (int x : {91, 95, 100, 219, 222, 225}) {
+        if (Pixel(x, y) != Colour(0xFFFF)) return true;
+      }
+    }
+    return false;
+  };
+  Widget middle;
+  middle.x = 101;
+  middle.y = 42 + 28 * 2;
+  middle.width = 118;
+  middle.height = 28;
+  middle.font = 2;
+  middle.flags = 0x02;
+  middle.background = 0xFFFF;
+  // The wide name in the lowest but one row, then through the middle row
+  // to the top as the knob moves the list.
+  EXPECT_FALSE(besideTheRows());
+  for (const std::uint16_t knob : {0, 1000, 0}) {
+    c_->KnobValue = knob;
+    RunMs(200);
+    EXPECT_FALSE(besideTheRows()) << "knob " << knob;
+  }
+  c_->KnobValue = 1000;
+  RunMs(200);
+  EXPECT_TRUE(LabelShows(middle, "WWWW M")) << "as many characters as fit";
+}
+
 TEST_F(SelectionPagesTest, KnobListWithoutLocomotivesSelectsNothing) {
   ToMainPage();
   TapButton(kMain, 3);
