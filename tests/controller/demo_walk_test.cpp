@@ -88,7 +88,11 @@ class DemoWalkTest : public test::DemoLayoutFixture {
           << record.Name.data() << " shows no picture " << record.PictureName.data();
     }
     for (int i = static_cast<int>(addresses.size()); i < 6; ++i) {
-      EXPECT_TRUE(LabelShows(Field("KE PageSelectProduct", i + 1), "")) << "tile " << i;
+      const Widget tile{.x = static_cast<std::int16_t>((i % 2) * 160),
+                        .y = static_cast<std::int16_t>(24 + (i / 2) * 60),
+                        .width = 160,
+                        .height = 60};
+      EXPECT_FALSE(Drawn(tile)) << "tile " << i << " is empty";
     }
     c_->GoHome();
     Run(300);
@@ -114,9 +118,9 @@ class DemoWalkTest : public test::DemoLayoutFixture {
     TapOn(kMain, kMainAccessories);
     TapTile(Name(address).c_str());
     ASSERT_EQ(Page(), kPageAccessoryControl) << Name(address);
-    ASSERT_TRUE(RunUntil(
-        [&] { return std::string(c_->Devices.Accessory.State.ScreenFileName.data()) == screen; }))
-        << Name(address);
+    ASSERT_TRUE(RunUntil([&] {
+      return std::string(c_->AllPages.AccessoryControl.ScreenFileName()) == screen;
+    })) << Name(address);
     c_->GoHome();
     Run(300);
     ASSERT_EQ(Page(), kPageMain);
@@ -155,7 +159,8 @@ TEST_F(DemoWalkTest, EveryProductIsFoundShownAndOpenedAsTheReadmeSays) {
 
   EXPECT_EQ(Product(kSummit)["activationTime"], 600);
   std::vector<int> dcc;
-  for (const nlohmann::json& locomotive : Product(kStation)["dccLocomotives"]) {
+  const nlohmann::json station = Product(kStation);
+  for (const nlohmann::json& locomotive : station["dccLocomotives"]) {
     dcc.push_back(locomotive["address"]);
   }
   EXPECT_EQ(dcc, (std::vector<int>{3, 1234}));
