@@ -55,6 +55,26 @@ class SelectionPagesTest : public test::ControllerFixture {
   bool TitleShows(const char* layout, const char* text) {
     return LabelShows(Record(layout, 0, true), text);
   }
+  // The knob list of three locomotives, `third` the last of them.
+  void OpenKnobList(const char* third) {
+    ToMainPage();
+    Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
+    Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
+    Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, third));
+    TapButton(kMain, 3);
+    TapButton(kSelect, 7);
+    ASSERT_EQ(Page(), kPageKnobSelectList);
+  }
+  // Row i of the knob list as the page draws it.
+  static Widget KnobRow(int i) {
+    return Widget{.x = 101,
+                  .y = static_cast<std::int16_t>(42 + 28 * i),
+                  .width = 118,
+                  .height = 28,
+                  .font = kFontLarge,
+                  .flags = TextCentred,
+                  .background = 0xFFFF};
+  }
 };
 
 TEST_F(SelectionPagesTest, SevenTurnoutsFillTwoScreensOfSix) {
@@ -201,26 +221,10 @@ TEST_F(SelectionPagesTest, RepeaterPlacesAreSetAndKeptAfterARestart) {
 }
 
 TEST_F(SelectionPagesTest, TheKnobListScrollsAndPicks) {
-  ToMainPage();
-  Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
-  Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
-  Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, "Climax Logging"));
-  TapButton(kMain, 3);
-  TapButton(kSelect, 7);
-  ASSERT_EQ(Page(), kPageKnobSelectList);
+  OpenKnobList("Climax Logging");
   EXPECT_TRUE(TitleShows(kKnobList, "Select From List"));
 
-  const auto row = [](int i) {
-    Widget w;
-    w.x = 101;
-    w.y = static_cast<std::int16_t>(42 + 28 * i);
-    w.width = 118;
-    w.height = 28;
-    w.font = 2;
-    w.flags = 0x02;
-    w.background = 0xFFFF;
-    return w;
-  };
+  const auto row = KnobRow;
   // The middle of three starts in the middle row.
   EXPECT_TRUE(LabelShows(row(1), "Alco"));
   EXPECT_TRUE(LabelShows(row(2), "Baldwin"));
@@ -237,13 +241,7 @@ TEST_F(SelectionPagesTest, TheKnobListScrollsAndPicks) {
 }
 
 TEST_F(SelectionPagesTest, AKnobListNameWiderThanItsRowStaysInsideIt) {
-  ToMainPage();
-  Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
-  Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
-  Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, "WWWW Mogul"));
-  TapButton(kMain, 3);
-  TapButton(kSelect, 7);
-  ASSERT_EQ(Page(), kPageKnobSelectList);
+  OpenKnobList("WWWW Mogul");
 
   // Nothing but the rows lies between the knob marks (x 50-90) and the
   // select button (x 226 on), over the rows' height (y 42-181).
@@ -255,14 +253,6 @@ TEST_F(SelectionPagesTest, AKnobListNameWiderThanItsRowStaysInsideIt) {
     }
     return false;
   };
-  Widget middle;
-  middle.x = 101;
-  middle.y = 42 + 28 * 2;
-  middle.width = 118;
-  middle.height = 28;
-  middle.font = 2;
-  middle.flags = 0x02;
-  middle.background = 0xFFFF;
   // The wide name in the lowest but one row, then through the middle row
   // to the top as the knob moves the list.
   EXPECT_FALSE(besideTheRows());
@@ -273,7 +263,7 @@ TEST_F(SelectionPagesTest, AKnobListNameWiderThanItsRowStaysInsideIt) {
   }
   c_->KnobValue = 1000;
   RunMs(200);
-  EXPECT_TRUE(LabelShows(middle, "WWWW M")) << "as many characters as fit";
+  EXPECT_TRUE(LabelShows(KnobRow(2), "WWWW M")) << "as many characters as fit";
 }
 
 TEST_F(SelectionPagesTest, KnobListWithoutLocomotivesSelectsNothing) {
