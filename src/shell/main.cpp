@@ -58,16 +58,7 @@ int RunHeadless(const zk::Paths& paths, const zk::HostSettings& settings,
   std::ifstream file;
   const bool fromStdin = scriptName == "-";
   if (!fromStdin) {
-    // A folder opens like a file and reads as empty: it would run nothing and
-    // pass.
-    const std::filesystem::path path = zk::PathFromUtf8(scriptName);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-      std::fprintf(stderr, "zk-simulator: cannot read the script %s: it is a folder\n",
-                   scriptName.c_str());
-      return kUsageError;
-    }
-    file.open(path);
+    file.open(zk::PathFromUtf8(scriptName));
     if (!file) {
       std::fprintf(stderr, "zk-simulator: cannot read the script %s\n", scriptName.c_str());
       return kUsageError;
@@ -145,6 +136,14 @@ int main(int argc, char** argv) {
   }
   if (headless != (script != nullptr) || (airPort && layoutName != nullptr)) {
     PrintUsage(stderr);
+    return kUsageError;
+  }
+  // A folder opens like a file and reads as empty: it would run nothing and
+  // pass. Refused before the data folder is touched.
+  if (std::error_code error; script != nullptr && *script != "-" &&
+                             std::filesystem::is_directory(zk::PathFromUtf8(*script), error)) {
+    std::fprintf(stderr, "zk-simulator: cannot read the script %s: it is a folder\n",
+                 script->c_str());
     return kUsageError;
   }
   std::unique_ptr<zk::VirtualLayout> layout;
