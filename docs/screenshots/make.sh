@@ -29,7 +29,7 @@ search() { tap 96 265 7000; tap 88 339; }  # main page Search, then Back when do
   search; search; search
   tap 96 192 1500               # Locomotives
   printf 'screenshot %s/select.png\n' "$here"
-  tap 120 162 3000              # the first tile: Union Pacific 844
+  tap 280 162 3000              # the second tile: Union Pacific 844
   tap 203 326 1000              # Exit on "Button setup changed..."
   printf 'wheel 45\nwait 1000\n'  # 45.0 %
   tap 70 296 1000               # front light

@@ -22,6 +22,9 @@ namespace zk {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+// About 49 days of controller time; longer than any run needs, and short
+// enough that its ticks never overflow.
+constexpr std::uint64_t kLongestWaitMs = 4294967295;
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -124,15 +127,15 @@ class ScriptRunner {
 
   bool Wait(std::string_view args, std::string& error) {
     std::uint64_t ms = 0;
-    if (!ParseNumber(NextWord(args), ms) || !args.empty()) {
-      return Fail(error, "wait needs a number of milliseconds");
+    if (!ParseNumber(NextWord(args), ms) || !args.empty() || ms > kLongestWaitMs) {
+      return Fail(error, "wait needs a number of milliseconds from 0 to 4294967295");
     }
     // Whole ticks, rounded up, so that any wait lets the controller run.
     // The wall clock may start to count within a wait (an update begins):
     // its ticks are then due from that moment on.
+    const std::uint64_t ticks = (ms + Simulator::kTickMs - 1) / Simulator::kTickMs;
     auto due = std::chrono::steady_clock::now();
-    for (std::uint64_t tick = 0; tick < (ms + Simulator::kTickMs - 1) / Simulator::kTickMs;
-         ++tick) {
+    for (std::uint64_t tick = 0; tick < ticks; ++tick) {
       if (simulator_.KeepsToWallClock()) {
         std::this_thread::sleep_until(due);
         due += std::chrono::milliseconds(Simulator::kTickMs);

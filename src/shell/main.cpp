@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -22,6 +23,7 @@
 #include "shell/window.h"
 #include "shell/window_canvas.h"
 #include "virtual/air_client.h"
+#include "virtual/air_hub.h"
 #include "virtual/layout_file.h"
 #include "virtual/virtual_layout.h"
 
@@ -170,6 +172,14 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kUsageError;
   }
+  // A folder opens like a file and reads as empty: it would run nothing and
+  // pass. Refused before the data folder is touched.
+  if (std::error_code error; script != nullptr && *script != "-" &&
+                             std::filesystem::is_directory(zk::PathFromUtf8(*script), error)) {
+    std::fprintf(stderr, "zk-simulator: cannot read the script %s: it is a folder\n",
+                 script->c_str());
+    return kUsageError;
+  }
   std::unique_ptr<zk::VirtualLayout> layout;
   if (layoutName != nullptr) {
     layout = LoadLayout(*layoutName);
@@ -191,8 +201,15 @@ int main(int argc, char** argv) {
     radio = &layout->Di1();
   } else if (airPort) {
     if (!airSocket.Open(0) || !air.emplace(airSocket, *airPort).Attach(kAirAttachMs)) {
-      std::fprintf(stderr, "zk-simulator: no virtual layout answers on 127.0.0.1 port %u\n",
-                   *airPort);
+      if (air && air->Full()) {
+        std::fprintf(stderr,
+                     "zk-simulator: the virtual layout on 127.0.0.1 port %u is full: %zu "
+                     "simulators are attached\n",
+                     *airPort, zk::AirHub::kMaxClients);
+      } else {
+        std::fprintf(stderr, "zk-simulator: no virtual layout answers on 127.0.0.1 port %u\n",
+                     *airPort);
+      }
       return kUsageError;
     }
     radio = &*air;

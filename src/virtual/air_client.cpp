@@ -37,12 +37,13 @@ void AirClient::Send(const AirDatagram& datagram) {
 
 bool AirClient::Attach(int waitMs) {
   const std::uint64_t end = nowMs_() + static_cast<std::uint64_t>(std::max(waitMs, 0));
+  full_ = false;
   do {
     Send({AirDatagram::kAttach, di1_.RadioAddress(), di1_.Channel(), {}});
     toldAt_ = nowMs_();
     TakeIn(kAttachRetryMs, 1);
     if (identity_ != 0) return true;
-  } while (nowMs_() < end);
+  } while (!full_ && nowMs_() < end);
   return false;
 }
 
@@ -97,7 +98,9 @@ void AirClient::TakeIn(int waitMs, int most) {
     }
     switch (datagram->kind) {
       case AirDatagram::kWelcome:
-        if (identity_ == 0 && datagram->address != 0) {
+        if (identity_ != 0) break;
+        full_ = datagram->address == 0;
+        if (!full_) {
           identity_ = datagram->address;
           di1_.SetIdentity(identity_);
         }

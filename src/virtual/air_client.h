@@ -27,8 +27,10 @@ class AirClient final : public HidTransport {
   AirClient& operator=(const AirClient&) = delete;
 
   // Asks the hub for this DI-1's identity, for up to `waitMs`. False when no
-  // hub answered: nothing listens on the port.
+  // hub answered (nothing listens on the port) or when it is `Full()`.
   bool Attach(int waitMs);
+  // The hub answered the last attach with no place left.
+  bool Full() const { return full_; }
   std::uint32_t Identity() const { return identity_; }
   VirtualDi1& Di1() { return di1_; }
   // Datagrams dropped unread: not from the hub, or malformed.
@@ -57,6 +59,7 @@ class AirClient final : public HidTransport {
   std::function<std::uint64_t()> nowMs_;
   VirtualDi1 di1_;
   std::uint32_t identity_ = 0;
+  bool full_ = false;
   std::uint64_t transmittedSeen_ = 0;
   std::uint32_t toldAddress_ = 0;
   std::uint8_t toldChannel_ = 0;

@@ -103,7 +103,11 @@ void AirHub::Attach(const AirDatagram& datagram, const DatagramPeer& from) {
   if (client == nullptr) {
     const auto place = std::ranges::find_if(clients_, [](const auto& c) { return c == nullptr; });
     if (place == clients_.end()) {
-      ++dropped_;
+      // No identity: the layout is full, which the simulator says instead of
+      // waiting for an answer that never comes.
+      AirDatagram::Bytes bytes;
+      const AirDatagram full{AirDatagram::kWelcome, 0, 0, {}};
+      socket_.Send(from, std::span(bytes).first(full.Encode(bytes)));
       return;
     }
     auto added = std::make_unique<RemoteDi1>(socket_, from, FreeIdentity(datagram.address));

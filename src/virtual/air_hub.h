@@ -33,6 +33,8 @@ class AirHub {
   AirHub(const AirHub&) = delete;
   AirHub& operator=(const AirHub&) = delete;
 
+  // A DI-1 that asks to attach while all places are taken is welcomed
+  // without an identity.
   // Takes in the datagrams that have come, waiting up to `waitMs` for the
   // first; at most `kMostPerReceive`, so that a flood cannot stop the
   // layout's time. Anything not from this machine, or not a whole datagram,

@@ -150,7 +150,10 @@ void ProductMaintenance::Information(const ProductCommand& command, ProductReply
       const bool accessory = (capabilities_ & CAPABILITY_ACCESSORY_PROGRAM) != 0;
       const char* program = ProgramName(accessory);
       if (program == nullptr) program = ProgramName(!accessory);
-      PutText(bytes, 0, 13, program != nullptr ? program : "");
+      // A model the controller has no program file for still runs a
+      // program: it goes by the model's name.
+      PutText(bytes, 0, 13,
+              program != nullptr ? std::string_view(program) : std::string_view(spec_.model));
       PutText(bytes, 13, 6, revision_);
       PutText(bytes, 19, 15, spec_.model);
       PutText(bytes, 34, 5, "A");

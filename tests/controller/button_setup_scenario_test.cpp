@@ -27,7 +27,7 @@ constexpr ProductAddress kUnionPacific = 0x00AB0001;
 constexpr int kDriveSetup = 5, kDriveButtonPage = 1;
 constexpr int kSetupSave = 1, kSetupButtons = 8, kSetupBack = 12;
 constexpr int kType = 4, kPicture = 5, kEffect = 8, kOutput = 9, kNext = 12, kBack = 17;
-constexpr int kBrightness = 19;
+constexpr int kBrightness = 19, kDccFunction = 18;
 constexpr int kSliderDone = 1, kSliderCancel = 3;
 constexpr int kEffectText = 2, kPageText = 3;
 
@@ -193,6 +193,19 @@ TEST_F(ButtonSetupScenarioTest, TheBrightnessFollowsTheKnobTheVolumeTheSlidersDo
     Run(1000);
   }
   EXPECT_EQ(Button(10)["parameters"][0], 13) << "the done sends the lowest volume";
+}
+
+// The locomotive has DCC address 3, so its buttons take a DCC function.
+TEST_F(ButtonSetupScenarioTest, TheDccFunctionKeyboardShowsItsRange) {
+  DriveUnionPacific();
+  OpenButton(0);
+  TapOn(kButtons, kDccFunction);
+  ASSERT_EQ(Page(), kPageKeyboardNumeric);
+  Run(300);
+  constexpr const char* kKeyboard = "KE PageKeyboardNumeric";
+  EXPECT_TRUE(LabelShows(Field(kKeyboard, 1), "DCC Fx"));
+  EXPECT_TRUE(LabelShows(Field(kKeyboard, 2), "15")) << "beside \"Maximum\"";
+  EXPECT_TRUE(LabelShows(Field(kKeyboard, 3), "0")) << "beside \"Minimum\"";
 }
 
 TEST_F(ButtonSetupScenarioTest, ASaveWithNoRoomForTheButtonsFileKeepsTheOldOne) {

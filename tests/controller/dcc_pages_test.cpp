@@ -128,7 +128,8 @@ TEST_F(DccPagesTest, TheStationIsWatchedOnItsPagesAndLetGoWhenTheyAreLeft) {
   hardware.width = 240;
   hardware.flags = static_cast<std::uint8_t>(hardware.flags & ~kLabelTransparent);
   ASSERT_TRUE(RunUntil([&] { return LabelShows(hardware, "DCC-1 - DCC-1, Rev A"); }));
-  EXPECT_TRUE(LabelShows(Field(kInformation, 3), ", Rev 1.00")) << "a program without a name";
+  EXPECT_TRUE(LabelShows(Field(kInformation, 3), "DCC-1, Rev 1.00"))
+      << "a program the controller has no file for, named after the model";
   EXPECT_TRUE(LabelShows(Field(kInformation, 1), "OK - No Faults"));
   EXPECT_TRUE(LabelShows(Field(kInformation, 6), "35%"));
   // Level 140 is 40 of the bar's 155 above its floor of 100.
@@ -205,6 +206,40 @@ TEST_F(DccPagesTest, ADccLocomotiveAddedByItsAddressIsDrivenThroughTheStation) {
   EXPECT_EQ(driven["speed"], 600);
   EXPECT_EQ(driven["direction"], 0);
   EXPECT_EQ(TrackLocomotive(kSwitcher)["speed"], 0) << "the other locomotive is untouched";
+}
+
+// A DCC locomotive reports no status: it does not show what the radio
+// locomotive driven before it reported.
+TEST_F(DccPagesTest, ADccLocomotiveTakenAfterARadioLocomotiveShowsNoneOfItsStatus) {
+  constexpr std::uint32_t kUnionPacific = 0x00AB0001;
+  ProductRecord dcc;
+  dcc.Address = kMainline;
+  dcc.Kind = PRODUCT_DCC_LOCOMOTIVE;
+  CopyText(dcc.Name, "No Name");
+  CopyText(dcc.PictureName, "KE Loco");
+  WriteList({StationRecord(), RecordOf(kUnionPacific), dcc});
+  SimulatedProduct& unionPacific = *layout_->World().FindProduct(kUnionPacific);
+  ASSERT_TRUE(unionPacific.SetStatus("readings.volume", 80));
+  ASSERT_TRUE(unionPacific.SetStatus("faults.faultWord", 0x0001));
+  TakeStation();
+  TapOn(kControl, 4);
+
+  DriveListed("Union Pacific 844");
+  const Widget percent1 = Field(kLocomotive, 5), percent2 = Field(kLocomotive, 6);
+  const Widget fault = Record(kLocomotive, 8);
+  ASSERT_TRUE(RunUntil([&] { return LabelShows(percent2, "80%"); }));
+  EXPECT_TRUE(Drawn(fault));
+
+  TapOn(kLocomotive, 3);  // the main page
+  ASSERT_EQ(Page(), kPageMain);
+  TapOn(kMain, 3);
+  TapTile("No Name");
+  ASSERT_TRUE(RunUntil([&] { return TrackLocomotive(kMainline)["controller"] == kController; }));
+  Run(300);
+  ASSERT_EQ(Page(), kPageControlLocomotive);
+  EXPECT_TRUE(LabelShows(percent1, "0%"));
+  EXPECT_TRUE(LabelShows(percent2, ""));
+  EXPECT_FALSE(Drawn(fault));
 }
 
 TEST_F(DccPagesTest, ACancelledAddressKeyboardLeavesTheControllerRunning) {

@@ -194,11 +194,21 @@ TEST_F(FilePagesTest, OnLossyAirACopyArrivesWholeOrThePageReportsTheFailure) {
 TEST_F(FilePagesTest, TheControllersOwnFilesAreDeletedButItsPicturesKept) {
   OpenFromUpdatePage(6, kPageDeleteFile);
   ChooseProduct(kDelete, 4, kController, kPageDeleteFile);
+  // The screen of six names that holds `name`, paged on with "More"; the
+  // name's place on it, -1 when no screen holds it.
+  const auto showing = [this](const char* name) {
+    std::vector<std::string> names = ShownNames();
+    for (int screen = 0; screen < 16 && std::ranges::find(names, name) == names.end(); ++screen) {
+      TapOn(kDelete, 8);  // "More"
+      names = ShownNames();
+    }
+    const auto at = std::ranges::find(names, name);
+    return at == names.end() ? std::ptrdiff_t{-1} : at - names.begin();
+  };
   TapOn(kDelete, 6);  // "Picture"
-  const std::vector<std::string> pictures = ShownNames();
-  const auto kept = std::find(pictures.begin(), pictures.end(), "NotRecognized");
-  ASSERT_NE(kept, pictures.end());
-  TapField(static_cast<std::size_t>(kept - pictures.begin()));
+  const auto kept = showing("NotRecognized");
+  ASSERT_GE(kept, 0);
+  TapField(static_cast<std::size_t>(kept));
   TapOn(kDelete, 9);
   EXPECT_EQ(Page(), kPageInformation);
   EXPECT_STREQ(c_->AllPages.Information.Message(), "File In Use!");
@@ -210,16 +220,9 @@ TEST_F(FilePagesTest, TheControllersOwnFilesAreDeletedButItsPicturesKept) {
   c_->Pages.RequestedPage = kPageDeleteFile;
   Run(200);
   TapOn(kDelete, 5);  // "Sound"
-  std::vector<std::string> sounds = ShownNames();
-  for (int screen = 0;
-       screen < 16 && std::find(sounds.begin(), sounds.end(), "Last Sound") == sounds.end();
-       ++screen) {
-    TapOn(kDelete, 8);  // "More"
-    sounds = ShownNames();
-  }
-  const auto last = std::find(sounds.begin(), sounds.end(), "Last Sound");
-  ASSERT_NE(last, sounds.end());
-  TapField(static_cast<std::size_t>(last - sounds.begin()));
+  const auto last = showing("Last Sound");
+  ASSERT_GE(last, 0);
+  TapField(static_cast<std::size_t>(last));
   TapOn(kDelete, 9);
   ASSERT_TRUE(
       RunUntil([&] { return DeletePage().PageState() < PageDeleteFile::kListAsked; }, 5'000));

@@ -124,6 +124,15 @@ TEST_F(HeadlessRun, ABadLineStopsTheRunNamingTheLine) {
   EXPECT_FALSE(std::filesystem::exists(StorageFile()));
 }
 
+TEST_F(HeadlessRun, AFolderGivenAsTheScriptIsRefusedBeforeAnythingStarts) {
+  std::vector<std::string> command = Command();
+  command[3] = folder_.path().string();
+  EXPECT_EQ(test::RunProgram(command, "", File("stderr.txt")), 2);
+  EXPECT_EQ(test::ReadText(File("stderr.txt")), "zk-simulator: cannot read the script " +
+                                                    folder_.path().string() + ": it is a folder\n");
+  EXPECT_FALSE(std::filesystem::exists(DataRoot()));
+}
+
 TEST_F(HeadlessRun, RadioLogIsOwnerOnlyAndOneThatCannotBeWrittenStopsTheStart) {
   std::vector<std::string> command = Command();
   command.insert(command.end(), {"--radio-log", File("radio.log").string()});

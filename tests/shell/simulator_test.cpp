@@ -120,6 +120,8 @@ TEST_F(SimulatorTest, BadScriptLinesStopWithTheirNumber) {
       {"press -1 10\n", "script line 1: press needs X Y"},
       {"wait -5\n", "script line 1: wait needs a number"},
       {"wait 10ms\n", "script line 1: wait needs a number"},
+      {"wait 4294967296\n", "script line 1: wait needs a number"},
+      {"wait 18446744073709551615\n", "script line 1: wait needs a number"},
       {"wheel\n", "script line 1: wheel needs a step count"},
       {"screenshot\n", "script line 1: screenshot needs a file name"},
       {"screen /nonexistent-folder/x.png\n", "script line 1: cannot write"},

@@ -55,6 +55,26 @@ class SelectionPagesTest : public test::ControllerFixture {
   bool TitleShows(const char* layout, const char* text) {
     return LabelShows(Record(layout, 0, true), text);
   }
+  // The knob list of three locomotives, `third` the last of them.
+  void OpenKnobList(const char* third) {
+    ToMainPage();
+    Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
+    Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
+    Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, third));
+    TapButton(kMain, 3);
+    TapButton(kSelect, 7);
+    ASSERT_EQ(Page(), kPageKnobSelectList);
+  }
+  // Row i of the knob list as the page draws it.
+  static Widget KnobRow(int i) {
+    return Widget{.x = 101,
+                  .y = static_cast<std::int16_t>(42 + 28 * i),
+                  .width = 118,
+                  .height = 28,
+                  .font = kFontLarge,
+                  .flags = TextCentred,
+                  .background = 0xFFFF};
+  }
 };
 
 TEST_F(SelectionPagesTest, SevenTurnoutsFillTwoScreensOfSix) {
@@ -201,26 +221,10 @@ TEST_F(SelectionPagesTest, RepeaterPlacesAreSetAndKeptAfterARestart) {
 }
 
 TEST_F(SelectionPagesTest, TheKnobListScrollsAndPicks) {
-  ToMainPage();
-  Add(Product(0x00AB0001, PRODUCT_LOCOMOTIVE, "Alco"));
-  Add(Product(0x00AB0002, PRODUCT_LOCOMOTIVE, "Baldwin"));
-  Add(Product(0x00AB0003, PRODUCT_LOCOMOTIVE, "Climax Logging"));
-  TapButton(kMain, 3);
-  TapButton(kSelect, 7);
-  ASSERT_EQ(Page(), kPageKnobSelectList);
+  OpenKnobList("Climax Logging");
   EXPECT_TRUE(TitleShows(kKnobList, "Select From List"));
 
-  const auto row = [](int i) {
-    Widget w;
-    w.x = 101;
-    w.y = static_cast<std::int16_t>(42 + 28 * i);
-    w.width = 118;
-    w.height = 28;
-    w.font = 2;
-    w.flags = 0x02;
-    w.background = 0xFFFF;
-    return w;
-  };
+  const auto row = KnobRow;
   // The middle of three starts in the middle row.
   EXPECT_TRUE(LabelShows(row(1), "Alco"));
   EXPECT_TRUE(LabelShows(row(2), "Baldwin"));
@@ -234,6 +238,32 @@ TEST_F(SelectionPagesTest, TheKnobListScrollsAndPicks) {
   TapButton(kKnobList, 2);
   EXPECT_NE(c_->Control.LocomotiveSlotFind(0x00AB0003), nullptr);
   EXPECT_EQ(c_->Products.LastSelectedProducts[0], 0x00AB0003u);
+}
+
+TEST_F(SelectionPagesTest, AKnobListNameWiderThanItsRowStaysInsideIt) {
+  OpenKnobList("WWWW Mogul");
+
+  // Nothing but the rows lies between the knob marks (x 50-90) and the
+  // select button (x 226 on), over the rows' height (y 42-181).
+  const auto besideTheRows = [this] {
+    for (int y = 42; y < 182; ++y) {
+      for (int x : {91, 95, 100, 219, 222, 225}) {
+        if (Pixel(x, y) != Colour(0xFFFF)) return true;
+      }
+    }
+    return false;
+  };
+  // The wide name in the lowest but one row, then through the middle row
+  // to the top as the knob moves the list.
+  EXPECT_FALSE(besideTheRows());
+  for (const std::uint16_t knob : {0, 1000, 0}) {
+    c_->KnobValue = knob;
+    RunMs(200);
+    EXPECT_FALSE(besideTheRows()) << "knob " << knob;
+  }
+  c_->KnobValue = 1000;
+  RunMs(200);
+  EXPECT_TRUE(LabelShows(KnobRow(2), "WWWW M")) << "as many characters as fit";
 }
 
 TEST_F(SelectionPagesTest, KnobListWithoutLocomotivesSelectsNothing) {

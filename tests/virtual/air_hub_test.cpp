@@ -121,12 +121,15 @@ TEST_F(AirHubTest, IdentitiesStartAtTheLayoutsDi1AndSkipAddressesInUse) {
   EXPECT_EQ(nodes[2]->client.Identity(), kFirstDi1 + 3);
   EXPECT_EQ(hub_.Clients(), AirHub::kMaxClients);
 
-  // One too many gets no answer; one that leaves frees its place.
+  // One too many is told the layout is full; one that leaves frees its place.
   std::unique_ptr<Node> late = AddNode(7000);
   EXPECT_FALSE(late->Start());
+  EXPECT_TRUE(late->client.Full());
+  EXPECT_EQ(hub_.Clients(), AirHub::kMaxClients);
   nodes[1].reset();
   EXPECT_EQ(hub_.Clients(), AirHub::kMaxClients - 1);
   ASSERT_TRUE(late->Start());
+  EXPECT_FALSE(late->client.Full());
   EXPECT_EQ(late->client.Identity(), kFirstDi1 + 2);
 }
 

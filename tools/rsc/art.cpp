@@ -461,6 +461,23 @@ void ProductRepeater(Canvas& c, const Ctx& k) {
   DrawText(c, 0, 134, 36, "Repeater", k.C("ink"));
 }
 
+// A layout module side on: a box with its status lamp, the icon of what it
+// drives on a disc, its cable to the track, and what it is beside it
+// (`caption` over `detail`).
+void ProductModule(Canvas& c, const Ctx& k) {
+  Card(c, k);
+  const Rgb body = k.C("body");
+  c.FillRect(58, 70, 4, 12, Solid(Darken(body, 0.2f)));
+  c.FillRect(8, 82, 224, 2.5f, Solid({0.45f, 0.46f, 0.5f}));
+  c.FillRoundRect(22, 14, 76, 58, 7, Vertical(14, Lighten(body, 0.25f), 72, body));
+  c.FillRect(28, 20, 64, 3, Solid(k.C("accent")));
+  c.FillCircle(34, 62, 3, Solid(k.C("on")));
+  c.FillCircle(60, 44, 17, Vertical(27, Lighten(k.C("nav"), 0.2f), 61, k.C("nav")));
+  Icon(c, k, k.s.Key("icon"), 60, 44, 24, k.C("on-dark"));
+  DrawText(c, 0, 110, 26, k.s.Key("caption"), k.C("ink"));
+  DrawText(c, 1, 111, 48, k.s.Key("detail"), k.C("ink-muted"));
+}
+
 void Direction(Canvas& c, const Ctx& k, bool forward) {
   const float w = static_cast<float>(c.Width());
   const float h = static_cast<float>(c.Height());
@@ -506,6 +523,7 @@ const std::map<std::string, std::function<void(Canvas&, const Ctx&)>>& Pictures(
       {"locomotive", ProductLocomotive},
       {"unknown", ProductUnknown},
       {"repeater", ProductRepeater},
+      {"module", ProductModule},
       {"forward", [](Canvas& c, const Ctx& k) { Direction(c, k, true); }},
       {"reverse", [](Canvas& c, const Ctx& k) { Direction(c, k, false); }},
       {"function", FunctionFace},

@@ -94,7 +94,8 @@ Bytes Project(const Statement& s) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, Bytes>> DemoFiles(const std::filesystem::path& root) {
+std::vector<std::pair<std::string, Bytes>> DemoFiles(const std::filesystem::path& root,
+                                                     const Style& style) {
   std::vector<std::pair<std::string, Bytes>> files;
   if (!std::filesystem::exists(root / "demo-files.txt")) return files;
   for (const Statement& s : ReadSource(root, "demo-files.txt")) {
@@ -106,8 +107,12 @@ std::vector<std::pair<std::string, Bytes>> DemoFiles(const std::filesystem::path
       bytes = Light(s);
     } else if (kind == "project") {
       bytes = Project(s);
+    } else if (kind == "picture") {
+      int w = 0, h = 0;
+      ParseSize(s, s.Word(2), w, h);
+      bytes = PictureFile(s.Word(1), MakeImage(s, "picture", w, h, style));
     } else {
-      s.Fail("expected 'sound', 'light' or 'project'");
+      s.Fail("expected 'sound', 'light', 'project' or 'picture'");
     }
     files.emplace_back(s.Word(1), std::move(bytes));
   }

@@ -155,7 +155,8 @@ void Build(const Options& o) {
   for (const DemoProgram& p : programs) WriteFile(o.out / (p.name + ".rsc"), p.file);
   for (const auto& [name, picture] : pictures)
     WriteFile(o.out / (name + ".img"), PictureFile(name, picture));
-  for (const auto& [name, bytes] : DemoFiles(o.source)) WriteFile(o.out / (name + ".rsc"), bytes);
+  for (const auto& [name, bytes] : DemoFiles(o.source, style))
+    WriteFile(o.out / (name + ".rsc"), bytes);
   CheckResourceCount(o.out);
   WriteFile(o.out / "ZK-2 with blank screen area.bmp", Bmp(DrawHandheld(style)));
   WriteFile(o.out / "DI-1 Installed.bmp", Bmp(DrawRadioInterface(style, true)));

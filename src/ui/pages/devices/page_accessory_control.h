@@ -39,13 +39,16 @@ class PageAccessoryControl final : public ControllerPage {
   void PagePoll() override;
   void PageLeave() override;
 
+  // The screen file the product named, which the page shows; empty until it
+  // has answered.
+  const char* ScreenFileName() const;
+
  private:
   bool Locomotive() const { return kind_ == 1; }
   std::uint8_t Responding() const;
   std::uint16_t FaultWord() const;
   // The screen items as the product's reply handler keeps them.
   std::uint16_t& ScreenMarks();
-  const char* ScreenFileName() const;
   std::uint16_t ReportedOutputs() const;
   void DrawScreen();
   void DrawLamps();

@@ -167,8 +167,8 @@ void PageControlLocomotive::PagePoll() {
     DrawDirection(*selected);
   }
   DrawSpeed();
-  DrawStatus();
-  DrawFault();
+  DrawStatus(*selected);
+  DrawFault(*selected);
   ReadButtonsStep();
   if ((selected->SlotStatus & kSlotButtonArrived) != 0) {
     selected->SlotStatus &= static_cast<std::uint16_t>(~kSlotButtonArrived);
@@ -266,8 +266,16 @@ void PageControlLocomotive::DrawSpeed() {
   c_.Ui.DrawLabel(f_[kSpeed], text.data());
 }
 
-void PageControlLocomotive::DrawStatus() {
-  const LocomotiveStatus& status = c_.Control.LocomotiveStatus;
+// The status is what the selected locomotive last reported with a PING. A
+// DCC locomotive reports none: the status left by a radio locomotive driven
+// before is not its own.
+const LocomotiveStatus& PageControlLocomotive::Status(const LocomotiveSlot& selected) const {
+  static constexpr LocomotiveStatus kNoReport{};
+  return selected.IsDcc() ? kNoReport : c_.Control.LocomotiveStatus;
+}
+
+void PageControlLocomotive::DrawStatus(const LocomotiveSlot& selected) {
+  const LocomotiveStatus& status = Status(selected);
   std::array<char, 16> text{};
   if (status.StatusPercent1 != shownPercent1_) {
     shownPercent1_ = status.StatusPercent1;
@@ -282,8 +290,8 @@ void PageControlLocomotive::DrawStatus() {
   }
 }
 
-void PageControlLocomotive::DrawFault() {
-  const std::uint16_t fault = c_.Control.LocomotiveStatus.FaultWord;
+void PageControlLocomotive::DrawFault(const LocomotiveSlot& selected) {
+  const std::uint16_t fault = Status(selected).FaultWord;
   if (fault == shownFaultWord_) return;
   shownFaultWord_ = fault;
   if ((fault & ~kFaultIgnored) != 0) {
@@ -342,7 +350,7 @@ void PageControlLocomotive::PageTouch() {
       DrawFunctionButtons(*selected);
     }
     if ((!ReadingButtons() && Pressed(b_[kInformation])) ||
-        (Pressed(b_[kFault]) && c_.Control.LocomotiveStatus.FaultWord != 0)) {
+        (Pressed(b_[kFault]) && Status(*selected).FaultWord != 0)) {
       return LeaveFor(kPageLocomotiveInformation);
     }
   }

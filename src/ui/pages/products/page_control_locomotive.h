@@ -8,6 +8,7 @@
 namespace zk {
 
 struct LocomotiveSlot;
+struct LocomotiveStatus;
 class PageProductBasicSetup;
 
 // Where the user drives: the knob sets the speed of the selected locomotive
@@ -41,8 +42,9 @@ class PageControlLocomotive final : public ControllerPage {
   void DrawFunctionButtons(const LocomotiveSlot& selected);
   void DrawDirection(const LocomotiveSlot& selected);
   void DrawSpeed();
-  void DrawStatus();
-  void DrawFault();
+  const LocomotiveStatus& Status(const LocomotiveSlot& selected) const;
+  void DrawStatus(const LocomotiveSlot& selected);
+  void DrawFault(const LocomotiveSlot& selected);
   void DrawUserLoad(const LocomotiveSlot& selected);
 
   void FunctionPressed(int i, LocomotiveSlot& selected);

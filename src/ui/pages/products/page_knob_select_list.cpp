@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/bytes.h"
 #include "products/product_control.h"
@@ -56,10 +57,17 @@ void PageKnobSelectList::DrawList() {
   for (int i = 0; i < kRows; ++i) {
     const int at = position_ - kMiddleRow + i;
     std::array<char, kShownNameChars + 1> name{};
+    const Widget& row = rows_[static_cast<std::size_t>(i)];
     if (at >= 0 && at < count_ && c_.Products.ProductListFindNthOfKind(PRODUCT_LOCOMOTIVE, at, r)) {
       CopyText(name, r.Name.data());
+      // Text wider than the row would spill onto the select button and stay
+      // there when the row is cleared: the characters that do not fit go.
+      for (std::size_t n = std::strlen(name.data());
+           n > 0 && Drawing::TextWidth(row.font, name.data()) > row.width; --n) {
+        name[n - 1] = '\0';
+      }
     }
-    c_.Ui.DrawLabel(rows_[static_cast<std::size_t>(i)], name.data());
+    c_.Ui.DrawLabel(row, name.data());
   }
 }
 

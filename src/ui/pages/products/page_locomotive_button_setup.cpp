@@ -516,6 +516,9 @@ void PageLocomotiveButtonSetup::PageTouch() {
     CopyText(request.texts[0], "DCC Fx");
     request.minimum = 0;
     request.maximum = 15;
+    // The keyboard's "Maximum" and "Minimum" lines show these.
+    CopyText(request.texts[1], "15");
+    CopyText(request.texts[2], "0");
     c_.Dialogs.EditNumber(kDccEntry, request);
   }
 }
