@@ -169,9 +169,10 @@ TEST(SimulatorWithoutResources, SaysSoAndLeavesNothingThatKeepsThemOut) {
     EXPECT_EQ(simulator.StartOutcome(), StartResult::kNoResourceFiles);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].caption, "Message");
-    EXPECT_EQ(host.boxes[0].text, "ERROR - No Resource Files in " + paths.DataFolder().string());
+    EXPECT_EQ(host.boxes[0].text,
+              "ERROR - No Resource Files in " + paths.DataFolder().generic_string());
     EXPECT_STREQ(simulator.controller().Import.ResourceFolderSearched(),
-                 paths.DataFolder().string().c_str());
+                 paths.DataFolder().generic_string().c_str());
   }
   EXPECT_FALSE(std::filesystem::exists(paths.DataFolder() / "RscLoaded"));
   EXPECT_FALSE(std::filesystem::exists(paths.StorageFilePath()));

@@ -177,9 +177,9 @@ TEST_F(ResourceImportTest, NoResourceFilesWhereTheyAreDueIsReportedAndMarksNothi
   WriteDisk(resources / "Notes.txt", {'n'});
   import.StartupImport();
   EXPECT_TRUE(import.ResourcesMissing());
-  EXPECT_EQ(import.ResourceFolderSearched(), resources.string());
+  EXPECT_EQ(import.ResourceFolderSearched(), resources.generic_string());
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "ERROR - No Resource Files in " + resources.string());
+  EXPECT_EQ(host.boxes[0].text, "ERROR - No Resource Files in " + resources.generic_string());
   EXPECT_FALSE(fs::exists(data / "RscLoaded"));
   EXPECT_EQ(files.FsFileCount(), 0);
   EXPECT_TRUE(fs::exists(Upload() / "Sound.snd"));
