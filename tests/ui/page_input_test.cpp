@@ -10,7 +10,6 @@ namespace {
 
 using test::ControllerFixture;
 
-constexpr const char* kMain = "KE PageMain";
 constexpr const char* kSetup = "KE PageSetup";
 constexpr const char* kKeyboard = "KE PageKeyboardAlphaNumeric";
 constexpr const char* kNumeric = "KE PageKeyboardNumeric";
