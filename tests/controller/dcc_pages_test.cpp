@@ -107,7 +107,7 @@ class DccPagesTest : public test::DemoLayoutFixture {
     return {};
   }
   DccStationState& State() const { return c_->Devices.DccStation.State; }
-  ProductRecord Listed(ProductAddress address) const {
+  ProductRecord ListRecord(ProductAddress address) const {
     ProductRecord record;
     EXPECT_TRUE(c_->Products.ProductListFind(address, record)) << address;
     return record;
@@ -282,8 +282,8 @@ TEST_F(DccPagesTest, TheStationRenamedOnItsSetupPageKeepsItsNameThroughAPowerCyc
   ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }, 10000));
   EXPECT_TRUE(Drawn(Record(kSetup, 4)));
   EXPECT_EQ(Station()["name"], "Yard");
-  EXPECT_STREQ(Listed(kStation).Name.data(), "Yard");
-  EXPECT_STREQ(Listed(kStation).PictureName.data(), "KE DCC") << "the picture stays";
+  EXPECT_STREQ(ListRecord(kStation).Name.data(), "Yard");
+  EXPECT_STREQ(ListRecord(kStation).PictureName.data(), "KE DCC") << "the picture stays";
 
   // A new password needs the save; the list keeps it to take the station with.
   TapOn(kSetup, 6);
@@ -293,7 +293,7 @@ TEST_F(DccPagesTest, TheStationRenamedOnItsSetupPageKeepsItsNameThroughAPowerCyc
   TapOn(kSetup, 8);
   EXPECT_EQ(c_->OperationBusy, 1);
   ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }, 10000));
-  EXPECT_STREQ(Listed(kStation).Password.data(), "Pes");
+  EXPECT_STREQ(ListRecord(kStation).Password.data(), "Pes");
 
   // The station restarts with what it stored and is taken again with it.
   layout_->World().FindProduct(kStation)->PowerCycle();
@@ -369,8 +369,8 @@ TEST_F(DccPagesTest, ADccLocomotiveIsRenamedFromItsControlPage) {
   TapOn(kSetup, 5);
   Type({18, 7, 20, 13, 19, 4, 17});  // "Shunter"
   ASSERT_TRUE(RunUntil([&] { return c_->OperationBusy == 0; }));
-  EXPECT_STREQ(Listed(kSwitcher).Name.data(), "Shunter");
-  EXPECT_EQ(Listed(kSwitcher).Kind, PRODUCT_DCC_LOCOMOTIVE);
+  EXPECT_STREQ(ListRecord(kSwitcher).Name.data(), "Shunter");
+  EXPECT_EQ(ListRecord(kSwitcher).Kind, PRODUCT_DCC_LOCOMOTIVE);
   EXPECT_EQ(Station()["name"], "Yard Command Station");
 
   TapOn(kSetup, 4);  // back

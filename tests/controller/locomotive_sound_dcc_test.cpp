@@ -19,7 +19,6 @@ constexpr const char* kDcc = "KE PageLocoSetupDcc";
 constexpr const char* kQvm = "KE PageLocoSetupQvm";
 constexpr const char* kNumber = "KE PageKeyboardNumeric";
 constexpr ProductAddress kShay = 0x00AB0002;
-constexpr ProductAddress kUnionPacific = 0x00AB0001;
 
 // Records of the pages that lead here.
 constexpr int kDriveSetup = 5, kSetupSave = 1, kSetupMore = 11, kSetupBack = 12;
