@@ -159,7 +159,9 @@ TEST_F(ButtonSetupScenarioTest, TheBrightnessFollowsTheKnobTheVolumeTheSlidersDo
   Run(300);
   EXPECT_FALSE(Drawn(Record(kSlider, kSliderCancel)));
   constexpr std::array<std::array<int, 2>, 4> kTurns{{{500, 60}, {0, 20}, {1000, 100}, {250, 40}}};
-  for (const auto& [knob, brightness] : kTurns) {
+  for (const std::array<int, 2>& turn : kTurns) {
+    const int knob = turn[0];
+    const int brightness = turn[1];
     SCOPED_TRACE(knob);
     c_->KnobValue = static_cast<std::uint16_t>(knob);
     EXPECT_TRUE(RunUntil([&] { return Button(9)["parameters"][2] == brightness; }, 2000));
