@@ -384,12 +384,6 @@ TEST_F(HeadlessRun, AnUpdateThroughTheCompanionOnALayoutCompletes) {
   EXPECT_EQ(StoredVersion(StorageFile(), "KE Help"), "1.1") << served;
 }
 
-unsigned ModeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 0777;
-}
-
 // The storage holds the controller's and the products' passwords: the data
 // folder and every file the simulator keeps there are their owner's alone,
 // made so and taken back so when a start finds them wider.
@@ -398,8 +392,9 @@ TEST_F(HeadlessRun, TheDataFolderAndItsFilesAreTheOwnersAlone) {
                                           "ZK Simulator Settings"};
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
-    EXPECT_EQ(ModeOf(DataFolder()), 0700u);
-    for (const std::string& name : files) EXPECT_EQ(ModeOf(DataFolder() / name), 0600u) << name;
+    EXPECT_EQ(test::ModeOf(DataFolder()), 0700u);
+    for (const std::string& name : files)
+      EXPECT_EQ(test::ModeOf(DataFolder() / name), 0600u) << name;
   };
   ASSERT_EQ(Run("wait 100\nclose\n"), 0) << test::ReadText(File("stderr.txt"));
   check("after the first start");

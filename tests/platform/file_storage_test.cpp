@@ -175,12 +175,6 @@ TEST(DiskStorageFile, TheNextLoadRemovesWhatAKilledSaveLeftAndNothingElse) {
 }
 
 #ifndef _WIN32
-unsigned ModeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0);
-  return st.st_mode & 0777;
-}
-
 // The storage holds passwords: the folder and the file are their owner's
 // alone when made, and taken back so when a start finds them wider.
 TEST(DiskStorageFile, FolderAndFileAreTheOwnersAlone) {
@@ -188,14 +182,14 @@ TEST(DiskStorageFile, FolderAndFileAreTheOwnersAlone) {
   const Paths paths = DefaultPaths(Utf8FromPath(temp.path()).c_str());
   DiskStorageFile file(paths.StorageFilePath());
   ASSERT_TRUE(file.Save(Pattern(1)));
-  EXPECT_EQ(ModeOf(paths.DataFolder()), 0700u);
-  EXPECT_EQ(ModeOf(paths.DataFolder().parent_path()), 0700u);
-  EXPECT_EQ(ModeOf(paths.StorageFilePath()), 0600u);
+  EXPECT_EQ(test::ModeOf(paths.DataFolder()), 0700u);
+  EXPECT_EQ(test::ModeOf(paths.DataFolder().parent_path()), 0700u);
+  EXPECT_EQ(test::ModeOf(paths.StorageFilePath()), 0600u);
 
   ASSERT_EQ(::chmod(paths.StorageFilePath().c_str(), 0644), 0);
   std::vector<std::uint8_t> probe(16);
   EXPECT_EQ(file.Read(probe), probe.size());
-  EXPECT_EQ(ModeOf(paths.StorageFilePath()), 0600u);
+  EXPECT_EQ(test::ModeOf(paths.StorageFilePath()), 0600u);
 }
 
 // A pipe would hold the start in open() for ever; it, a folder or a file
@@ -247,7 +241,7 @@ TEST(DiskStorageFile, ADamagedFileIsKeptAsideOwnerOnlyNeverOverAnother) {
     EXPECT_EQ(stamp[8], '-');
     const std::vector<std::uint8_t> bytes = ReadAll(temp.path() / kept);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
-    EXPECT_EQ(ModeOf(temp.path() / kept), 0600u);
+    EXPECT_EQ(test::ModeOf(temp.path() / kept), 0600u);
   }
   EXPECT_STRNE(first.data(), second.data());
 

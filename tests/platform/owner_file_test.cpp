@@ -10,12 +10,6 @@
 namespace zk {
 namespace {
 
-unsigned ModeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0);
-  return st.st_mode & 0777;
-}
-
 TEST(OwnerFile, WrittenOwnerOnlyAndKeptSoWhenRead) {
   test::TempFolder temp;
   const std::filesystem::path path = temp.path() / "new folder" / "settings";
@@ -24,7 +18,7 @@ TEST(OwnerFile, WrittenOwnerOnlyAndKeptSoWhenRead) {
   EXPECT_TRUE(missing);
 
   ASSERT_TRUE(WriteOwnerFile(path, "Key = 1\n"));
-  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(test::ModeOf(path), 0600u);
   EXPECT_EQ(ReadOwnerFile(path, missing), "Key = 1\n");
   // Nothing is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
@@ -34,7 +28,7 @@ TEST(OwnerFile, WrittenOwnerOnlyAndKeptSoWhenRead) {
   // Widened by hand, the rights are taken again at the next read.
   ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
   EXPECT_EQ(ReadOwnerFile(path, missing), "Key = 1\n");
-  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(test::ModeOf(path), 0600u);
 
   // A folder, or a link to the file, is not read.
   EXPECT_FALSE(ReadOwnerFile(temp.path(), missing));
@@ -61,8 +55,8 @@ TEST(OwnerFolder, MadeAndKeptTheOwnersAlone) {
   test::TempFolder temp;
   const std::filesystem::path folder = temp.path() / "maker" / "product";
   ASSERT_TRUE(MakeOwnerFolder(folder));
-  EXPECT_EQ(ModeOf(temp.path() / "maker"), 0700u);
-  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_EQ(test::ModeOf(temp.path() / "maker"), 0700u);
+  EXPECT_EQ(test::ModeOf(folder), 0700u);
   EXPECT_TRUE(MakeOwnerFolder(folder));
   std::ofstream(temp.path() / "plain") << "x";
   EXPECT_FALSE(MakeOwnerFolder(temp.path() / "plain"));
@@ -76,11 +70,11 @@ TEST(OwnerFolder, MadeAndKeptTheOwnersAlone) {
     ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
   }
   KeepOwnerOnly(folder);
-  EXPECT_EQ(ModeOf(folder), 0700u);
-  EXPECT_EQ(ModeOf(folder / "file"), 0700u);
+  EXPECT_EQ(test::ModeOf(folder), 0700u);
+  EXPECT_EQ(test::ModeOf(folder / "file"), 0700u);
   // Only what is directly in it, and never through a link.
-  EXPECT_EQ(ModeOf(folder / "sub"), 0755u);
-  EXPECT_EQ(ModeOf(outside), 0755u);
+  EXPECT_EQ(test::ModeOf(folder / "sub"), 0755u);
+  EXPECT_EQ(test::ModeOf(outside), 0755u);
 }
 
 }  // namespace

@@ -19,12 +19,6 @@ std::string ReadAll(const std::filesystem::path& p) {
   return text.str();
 }
 
-unsigned ModeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0);
-  return st.st_mode & 0777;
-}
-
 TEST(RadioLogFile, OwnerOnlyAndEmptiedAtOpenOneLinePerPacket) {
   test::TempFolder temp;
   const std::filesystem::path path = temp.path() / "radio.log";
@@ -36,7 +30,7 @@ TEST(RadioLogFile, OwnerOnlyAndEmptiedAtOpenOneLinePerPacket) {
 
   RadioLogFile log;
   ASSERT_TRUE(log.Open(path));
-  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(test::ModeOf(path), 0600u);
   EXPECT_EQ(ReadAll(path), "");
 
   const std::vector<std::uint8_t> ping = {3};
@@ -47,7 +41,7 @@ TEST(RadioLogFile, OwnerOnlyAndEmptiedAtOpenOneLinePerPacket) {
   const std::filesystem::path fresh = temp.path() / "fresh.log";
   RadioLogFile other;
   ASSERT_TRUE(other.Open(fresh));
-  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(test::ModeOf(fresh), 0600u);
   EXPECT_FALSE(other.Open(temp.path() / "missing" / "radio.log"));
 }
 

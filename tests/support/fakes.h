@@ -79,4 +79,10 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The permission bits of a file or folder, as `ls -l` shows them in octal.
+inline unsigned ModeOf(const std::filesystem::path& p) {
+  return static_cast<unsigned>(std::filesystem::status(p).permissions() &
+                               std::filesystem::perms::mask);
+}
+
 }  // namespace zk::test
